@@ -13,11 +13,6 @@
 #include "ui/pump_messages.h"
 #include "ui/resources/resource_ids.h"
 
-const DistFileEntry DistFileList[] = {
-    {"README.TXT", 0},   {"CORVEX.TXT", 0},  {"LICENSE.TXT", 0}, {"VENDOR.TXT", 0},
-    {"WHATSNEW.TXT", 0}, {"FILE_ID.DIZ", 0}, {"ORDER.TXT", 0},   {nullptr, 0},
-};
-
 uint32_t MeterBytesAtUpdate = 0;
 
 namespace {

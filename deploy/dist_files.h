@@ -21,6 +21,19 @@ constexpr int CopyOpenFailed = 1017;   // source not opened or read, or no copy 
 constexpr int CopyCreateFailed = 1018; // destination not created
 constexpr int CopyWriteFailed = 1019;  // a write wrote fewer bytes than asked
 
+// One listed file: its name in the distribution folder, and a replacement for the last
+// character of the name it gets in the install folder (0 = none).
+struct DistFileEntry {
+    const char* Name;
+    char Replacement;
+};
+
+// The seven listed files, ended by an entry without a name. mkdist lays out the same list.
+inline constexpr DistFileEntry DistFileList[] = {
+    {"README.TXT", 0},   {"CORVEX.TXT", 0},  {"LICENSE.TXT", 0}, {"VENDOR.TXT", 0},
+    {"WHATSNEW.TXT", 0}, {"FILE_ID.DIZ", 0}, {"ORDER.TXT", 0},   {nullptr, 0},
+};
+
 // Counts one copied block of n bytes into copied (unsigned 32-bit, wrapping). When the copy
 // has moved on by at least one meter unit since meterAtUpdate, records the new update point
 // and returns true with the meter position (copied / 10240) in position.
@@ -48,16 +61,6 @@ inline uint32_t SzddSizeFromHeader(const uint8_t* header, size_t got, uint32_t f
 
 #ifdef _WIN32
 #include <windows.h>
-
-// One listed file: its name in the distribution folder, and a replacement for the last
-// character of the name it gets in the install folder (0 = none).
-struct DistFileEntry {
-    const char* Name;
-    char Replacement;
-};
-
-// The seven listed files, ended by an entry without a name.
-extern const DistFileEntry DistFileList[];
 
 // CopiedBytes at the last meter move of the copy; only grows.
 extern uint32_t MeterBytesAtUpdate;

@@ -91,8 +91,10 @@ struct ExtractState {
     uint32_t BitCount;     // valid bits in BitBuffer
     uint16_t InputByte;    // slot filled by NextInputByte
     uint32_t WindowPos;    // where the next output byte goes in InflateWindow
-    uint32_t BytesPastEnd; // bytes asked for after the entry's data ran out
-    void* HeldTables[2];   // decoding tables a block holds, released if the run is abandoned
+    uint32_t BytesPastEnd; // bytes fetched after the entry's data ran out (a valid stream
+                           // may look at, but never consume, the bits of one such byte)
+    // A block's decoding tables are held by owners on the stack (inflate/decode_table.h), so
+    // that unwinding from AbortExtraction releases them.
 };
 
 extern ExtractState State;

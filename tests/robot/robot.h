@@ -255,7 +255,7 @@ Pixels CaptureClient(HWND window);
 // Writes a PNG of the window (with its frame; nullptr: the whole screen) to path. When the
 // environment names CX_SCREENSHOT_DIR and path is a bare file name, the file goes there.
 bool Screenshot(HWND window, const std::string& path);
-// The folder screenshots go to (CX_SCREENSHOT_DIR, or the test program's folder), ending '\'.
+// The folder screenshots go to (CX_SCREENSHOT_DIR, or C:\cxshots\ in the prefix), ending '\'.
 std::string ScreenshotDir();
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@ set -euo pipefail
 
 BENCH_USER=${CX_BENCH_USER:-cxbench}
 packages=(
-    cmake make g++ gcc python3 clang-format
+    cmake make g++ gcc python3 clang-format locales
     g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine32:i386 xvfb x11-utils fonts-wqy-microhei imagemagick
     googletest libgtest-dev zlib1g-dev libdeflate-dev libarchive-tools
@@ -39,5 +39,16 @@ fi
 if [ "$(id -u)" = 0 ] && ! id "$BENCH_USER" >/dev/null 2>&1; then
     useradd --create-home --shell /bin/bash "$BENCH_USER"
     echo "Created bench user $BENCH_USER"
+fi
+# Wine takes code page 950 from LC_ALL=zh_TW.UTF-8 even without the locale, but it converts
+# file names to the Unix side through the C library's locale: without a generated zh_TW.UTF-8,
+# every Big5 file name (a folder ending in 功) fails with "file not found".
+if ! locale -a 2>/dev/null | grep -qix 'zh_TW.utf8'; then
+    if [ "$(id -u)" != 0 ]; then
+        echo "The zh_TW.UTF-8 locale is missing. Run as root: localedef -i zh_TW -f UTF-8 zh_TW.UTF-8" >&2
+        exit 1
+    fi
+    localedef -i zh_TW -f UTF-8 zh_TW.UTF-8
+    echo "Generated the zh_TW.UTF-8 locale"
 fi
 echo "deps: all present"

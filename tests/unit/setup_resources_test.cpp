@@ -60,8 +60,7 @@ class TemplateReader {
         for (WORD c = Word(); c != 0 && !overrun_; c = Word()) s += static_cast<wchar_t>(c);
         return s;
     }
-    // A name-or-ordinal field: a predefined class atom becomes its class name, text is folded
-    // to lower case (windres stores a class given as text in capitals).
+    // A name-or-ordinal field; a predefined class atom becomes its class name.
     std::wstring NameOrOrdinal() {
         if (PeekWord() == 0xFFFF) {
             Word();
@@ -76,7 +75,12 @@ class TemplateReader {
                 return L"#" + std::to_wstring(atom);
             }
         }
-        std::wstring s = Text();
+        return Text();
+    }
+    // A control's class: class names match without regard to case, and windres stores a class
+    // given as text in capitals, so it is compared in lower case.
+    std::wstring ClassName() {
+        std::wstring s = NameOrOrdinal();
         for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
         return s;
     }
@@ -134,7 +138,7 @@ void ExpectTemplate(const Dialog& want) {
         EXPECT_EQ(r.Short(), item.cx);
         EXPECT_EQ(r.Short(), item.cy);
         EXPECT_EQ(static_cast<short>(r.Word()), item.id);
-        EXPECT_EQ(r.NameOrOrdinal(), item.cls);
+        EXPECT_EQ(r.ClassName(), item.cls);
         EXPECT_EQ(r.NameOrOrdinal(), item.text);
         WORD extra = r.Word();
         EXPECT_EQ(extra, 0);

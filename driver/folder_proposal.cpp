@@ -185,7 +185,10 @@ size_t ExpandLongPath(const char* source, char* destination, size_t limit) {
             return 0;
         }
         TraceLog("File exists");
-        if (strcmp(entry.Name(), ".") != 0) CopyText(found, sizeof found, entry.Name());
+        // A last part of "." names the folder itself: it adds nothing. Windows reports the
+        // entry as ".", Wine by the folder's own name, which must not be appended again.
+        if (strcmp(entry.Name(), ".") != 0 && strcmp(lastPart, ".") != 0)
+            CopyText(found, sizeof found, entry.Name());
         lastPart = found;
     }
     TraceLog("Now we need to add the last part: %s", lastPart);

@@ -38,8 +38,7 @@ bool ParseOffset(const char* text, int32_t* offset) {
     char* end = nullptr;
     errno = 0;
     long long value = std::strtoll(text, &end, 0);
-    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT32_MAX)
-        return false;
+    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT32_MAX) return false;
     *offset = static_cast<int32_t>(value);
     return true;
 }
@@ -63,7 +62,9 @@ NameFilterNode* MakeFilter(int count, char** names) {
 }
 
 // Which option takes a value; the value may follow in the same word ("-dout") or the next.
-bool TakesValue(char option) { return option == 'd' || option == 'P' || option == 'O'; }
+bool TakesValue(char option) {
+    return option == 'd' || option == 'P' || option == 'O';
+}
 
 } // namespace
 
@@ -91,11 +92,21 @@ int main(int argc, char** argv) {
                 }
             }
             switch (option) {
-            case 't': testOnly = true; break;
-            case 'd': outputDir = value; break;
-            case 'p': options.KeepPaths = 1; break;
-            case 'e': options.SkipEmpty = 1; break;
-            case 'C': options.CheckCrc = 0; break;
+            case 't':
+                testOnly = true;
+                break;
+            case 'd':
+                outputDir = value;
+                break;
+            case 'p':
+                options.KeepPaths = 1;
+                break;
+            case 'e':
+                options.SkipEmpty = 1;
+                break;
+            case 'C':
+                options.CheckCrc = 0;
+                break;
             case 'P':
                 options.UsePassword = 1;
                 options.Password = value;
@@ -103,7 +114,8 @@ int main(int argc, char** argv) {
             case 'O':
                 if (!ParseOffset(value, &options.ArchiveOffset)) Usage("bad offset");
                 break;
-            default: Usage("unknown option");
+            default:
+                Usage("unknown option");
             }
             if (value != nullptr) break;
         }

@@ -40,9 +40,8 @@ void ReleaseRun() {
         State.OutputFile = HostNoFile;
         Host->DeleteOutput(State.CreatedPath);
     }
-#ifdef CX_HAVE_INFLATE
-    ReleaseDecoderTables();
-#endif
+    // Decoding tables need nothing here: the decoder's owners release them as the abort
+    // unwinds through it.
     Host->FreeBlock(&State.WindowBlock);
     Host->FreeBlock(&State.InBlock);
     Host->FreeBlock(&State.OutBlock);

@@ -102,6 +102,7 @@ int ReadCodeLengths(const DecodeEntry* table, uint32_t bits, uint32_t* lengths, 
         uint32_t symbol = e.Value;
         uint32_t repeat;
         uint32_t value;
+        if (Overrun()) return ResultInvalid;
         if (symbol < 16) {
             lengths[stored++] = symbol;
             previous = symbol;
@@ -117,7 +118,7 @@ int ReadCodeLengths(const DecodeEntry* table, uint32_t bits, uint32_t* lengths, 
             repeat = 11 + TakeBits(7);
             value = 0;
         }
-        if (stored + repeat > total) return ResultInvalid;
+        if (stored + repeat > total || Overrun()) return ResultInvalid;
         while (repeat-- > 0) lengths[stored++] = value;
         previous = value;
     }
@@ -131,9 +132,11 @@ int DecodeDynamicBlock() {
     if (nl > MaxLiteralCodes || nd > MaxDistanceCodes) return ResultInvalid;
 
     uint32_t lengths[MaxLiteralCodes + MaxDistanceCodes];
-    for (uint32_t j = 0; j < CodeLengthCodes; ++j)
-        lengths[CodeLengthOrder[j]] = j < nb ? TakeBits(3) : 0;
     if (Overrun()) return ResultInvalid;
+    for (uint32_t j = 0; j < CodeLengthCodes; ++j) {
+        lengths[CodeLengthOrder[j]] = j < nb ? TakeBits(3) : 0;
+        if (Overrun()) return ResultInvalid;
+    }
 
     {
         DecodeTableOwner codeLengths;

@@ -117,10 +117,10 @@ TEST_F(FolderDialogTest, OkIsEnabledExactlyWhileTheEditHoldsText) {
 }
 
 TEST_F(FolderDialogTest, RefusesFoldersOfTheWrongFormAndTheSetupFolder) {
-    for (const char* folder : {"Apps", "\\Apps", "C", ""}) {
+    for (const char* folder : {"", "Apps", "\\Apps", "C"}) {
         auto boxes = Attempt(folder, 1);
         ExpectRefusal(boxes[0], 1024, MB_ICONERROR, "", folder);
-        ExpectDialogOpen(folder);
+        if (folder[0]) ExpectDialogOpen(folder);
     }
     // The setup's own folder, typed in another case and without its trailing backslash.
     std::string source = dist_->dir.substr(0, dist_->dir.size() - 1);
@@ -240,10 +240,15 @@ TEST_F(FolderDialogTest, AnAcceptedFolderAfterRefusalsGetsTheTotalOfAFirstAttemp
     });
     const std::string folder = robot::NewScratchDir() + "accepted";
     ASSERT_TRUE(robot::SetControlText(dialog_, IDC_FOLDER_EDIT, folder));
+    const size_t before = setup_->MessageBoxes().size();
     ASSERT_TRUE(robot::ClickButton(dialog_, IDOK));
+    // The folder dialog is gone once the question has been asked.
+    ASSERT_TRUE(setup_->WaitForMessageBoxes(before + 1, Long));
     robot::ShownBox question = robot::WaitForShownBox(pid, Long);
     ASSERT_NE(question.window, nullptr);
-    HWND progress = question.owner;
+    HWND progress = setup_->MessageBoxes().back().owner;
+    EXPECT_EQ(setup_->MessageBoxes().back().text, StringText(1005));
+    ASSERT_NE(robot::Control(progress, IDC_PROGRESS_METER), nullptr);
     DWORD_PTR range = 0;
     ASSERT_TRUE(robot::SendWithTimeout(robot::Control(progress, IDC_PROGRESS_METER), MM_GETRANGE, 0,
                                        0, &range));

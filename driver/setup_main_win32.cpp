@@ -5,6 +5,7 @@
 #include "common/path_text.h"
 #include "deploy/file_exists.h"
 #include "driver/command_tail.h"
+#include "driver/progress_phase.h"
 #include "driver/setup_state.h"
 #include "driver/startup_checks.h"
 #include "driver/trace_log.h"
@@ -59,6 +60,8 @@ int SetupMain(HINSTANCE instance, const char* commandTail) {
     ReadOriginPathFrom(commandTail);
     DetermineSourceDir();
 
-    TraceLog("Install steps are not part of this build; setup ends after the start-up checks");
+    if (!ChooseInstallFolder()) return 0;
+    const bool ok = RunProgressPhase();
+    EndProgressPhase(ok);
     return 0;
 }

@@ -5,10 +5,12 @@
 #include "common/path_text.h"
 #include "deploy/file_exists.h"
 #include "driver/command_tail.h"
+#include "driver/handoff.h"
 #include "driver/progress_phase.h"
 #include "driver/setup_state.h"
 #include "driver/startup_checks.h"
 #include "driver/trace_log.h"
+#include "ui/message_text.h"
 #include "ui/string_loader.h"
 
 namespace {
@@ -62,6 +64,13 @@ int SetupMain(HINSTANCE instance, const char* commandTail) {
 
     if (!ChooseInstallFolder()) return 0;
     const bool ok = RunProgressPhase();
-    EndProgressPhase(ok);
+    // The main program gets its final name while the progress dialog still shows;
+    // when that fails the dialog stays up, unhidden, until the process ends.
+    if (ok && !FinaliseMainProgram(ProgressDialog, InstallDir, MainExeName)) {
+        ShowMessageId(nullptr, 1006, MB_ICONINFORMATION);
+        return 0;
+    }
+    if (!EndProgressPhase(ok)) return 0;
+    LaunchMainProgram();
     return 0;
 }

@@ -374,7 +374,8 @@ TEST_F(Run_, FilesCarryTheEntryTimeAsLocalTimeOrTheTimeTheyWereWritten) {
 
 TEST_F(Run_, MessagesAreCutToTheirBufferAndOwnedByTheProgressWindow) {
     // An output path near the limit makes message 1033 longer than MessageText.
-    std::string name(NameCapacity - 1 - Out().size() - 1, 'q');
+    // (250 bytes: a path Win32 can still create, in a message longer than MessageText.)
+    std::string name(250 - Out().size() - 1, 'q');
     ZipWriter w;
     ZipEntry e = Entry(name, Content(10, 1));
     e.crcOverride = 1;

@@ -23,7 +23,7 @@ HostFile OpenArchiveFile(const char* path) {
 
 int32_t ReadBytes(HostFile file, void* buffer, uint32_t count) {
     UINT n = _lread(AsHfile(file), buffer, count);
-    return n == HFILE_ERROR ? -1 : static_cast<int32_t>(n);
+    return n == static_cast<UINT>(HFILE_ERROR) ? -1 : static_cast<int32_t>(n);
 }
 
 int32_t SeekFile(HostFile file, int32_t distance, int origin) {
@@ -42,7 +42,7 @@ HostFile CreateOutput(const char* path) {
 
 int32_t WriteBytes(HostFile file, const void* data, uint32_t count) {
     UINT n = _lwrite(AsHfile(file), static_cast<LPCCH>(data), count);
-    return n == HFILE_ERROR ? -1 : static_cast<int32_t>(n);
+    return n == static_cast<UINT>(HFILE_ERROR) ? -1 : static_cast<int32_t>(n);
 }
 
 bool SetDosTime(HostFile file, uint16_t dosDate, uint16_t dosTime) {

@@ -11,6 +11,7 @@
 //   2031 513 c                        -> one piece over the limit
 //   2041 512 d                        -> one piece at the limit
 //   2051 "!" + 512 g                  -> the mark counts: 513 bytes, refused at 2051
+//   2061 quotes, backslashes, a tab and 一 written with the resource compiler's escapes
 #include "driver/setup_state.h"
 #include "tests/unit/box_capture.h"
 #include "ui/message_text.h"
@@ -121,6 +122,11 @@ TEST_F(MessageText, MissingStringsGiveAnErrorBoxAndThePartialText) {
         EXPECT_STREQ(LoadMessage(9999), "");
         ExpectInternalError(capture, "Internal error: string resource not found: 9999");
     }
+}
+
+TEST_F(MessageText, EscapesReadAsTheResourceCompilerReadsThem) {
+    // A doubled quote is one quote, \\ one backslash, \t a tab; 一 is A4 40 in code page 950.
+    EXPECT_STREQ(LoadMessage(2061), "say \"hi\" \\ C:\\dir\t\xA4\x40");
 }
 
 TEST_F(MessageText, ResultsRotateThroughThreeBuffers) {

@@ -88,8 +88,12 @@ void ExpectTextsInstalled(const Distribution& dist, const std::string& dir, int 
 }
 
 TEST(SetupRun, InstallsEveryFileWithItsTimeIntoTheAcceptedFolder) {
+    // The demo's stand-in main program, delivered as CORVEX32.EX_ and moved into place.
+    const std::string mainProgram = ReadBytes(robot::Win32BinDir() + "demo\\CORVEX32.EXE");
+    ASSERT_NE(mainProgram, "<missing>");
     const std::vector<ProductFile> product = {
         {"BIG.TXT", Text(200000, 7)},
+        {"CORVEX32.EXE", mainProgram},
         {"CXTYPES.INI", Text(900, 8)},
         {"DATA.BIN", Noise(70000, 9)},
         {"EMPTY.DAT", ""},
@@ -105,6 +109,7 @@ TEST(SetupRun, InstallsEveryFileWithItsTimeIntoTheAcceptedFolder) {
         EXPECT_EQ(ReadBytes(folder + "\\" + f.name), f.bytes) << f.name;
         EXPECT_TRUE(SameTime(WriteTime(folder + "\\" + f.name), ProductTime)) << f.name;
     }
+    EXPECT_FALSE(Exists(folder + "\\CORVEX32.EX_"));
     for (const auto& box : run.Boxes())
         EXPECT_NE(box.text, MessageText(1006)) << "the installation failed";
 }

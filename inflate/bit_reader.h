@@ -49,3 +49,43 @@ struct StateBitSource {
     }
     void Drop(uint32_t n) { DiscardBits(n); }
 };
+
+// The same reader on local copies of BitBuffer and BitCount, for the symbol loop: the compiler
+// can keep them in registers across the calls of NextInputByte and FlushOutput, which it must
+// otherwise assume change State. The copies go back to State when the reader goes out of scope.
+class LocalBitReader {
+  public:
+    LocalBitReader() : buffer_(State.BitBuffer), count_(State.BitCount) {}
+    ~LocalBitReader() {
+        State.BitBuffer = buffer_;
+        State.BitCount = count_;
+    }
+    LocalBitReader(const LocalBitReader&) = delete;
+    LocalBitReader& operator=(const LocalBitReader&) = delete;
+
+    void Require(uint32_t n) {
+        while (count_ < n) {
+            if (NextInputByte(&State.InputByte) == 0) ++State.BytesPastEnd;
+            buffer_ |= static_cast<uint32_t>(State.InputByte) << count_;
+            count_ += 8;
+        }
+    }
+    uint32_t Show(uint32_t n) {
+        Require(n);
+        return buffer_ & BitMask[n];
+    }
+    void Drop(uint32_t n) {
+        buffer_ >>= n;
+        count_ -= n;
+    }
+    uint32_t Take(uint32_t n) {
+        uint32_t v = Show(n);
+        Drop(n);
+        return v;
+    }
+    bool Overrun() const { return State.BytesPastEnd != 0 && count_ < 8 * State.BytesPastEnd; }
+
+  private:
+    uint32_t buffer_; // BitBuffer while the reader lives
+    uint32_t count_;  // BitCount while the reader lives
+};

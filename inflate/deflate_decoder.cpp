@@ -10,6 +10,8 @@
 #include "inflate/deflate_tables.h"
 #include "inflate/deflate_window.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int ResultOk = 0;
@@ -29,25 +31,56 @@ inline bool Overrun() {
 
 // Decodes the symbols of one block into the window up to its end-of-block code.
 // 0 at the end of the block, 1 on an invalid code, an absent table or an overrun.
+// WindowPos on a local copy for the symbol loop, written back when it goes out of scope and
+// around the calls that use State.WindowPos themselves.
+class LocalWindowPos {
+  public:
+    LocalWindowPos() : pos(State.WindowPos) {}
+    ~LocalWindowPos() { State.WindowPos = pos; }
+    LocalWindowPos(const LocalWindowPos&) = delete;
+    LocalWindowPos& operator=(const LocalWindowPos&) = delete;
+    uint32_t pos; // where the next output byte goes
+};
+
 int DecodeCompressedData(const DecodeEntry* literals, const DecodeEntry* distances,
                          uint32_t literalBits, uint32_t distanceBits) {
     if (!literals) return ResultInvalid; // a code without symbols cannot even end the block
-    StateBitSource source;
+    LocalBitReader bits;
+    LocalWindowPos window;
+    uint8_t* const base = State.InflateWindow;
     for (;;) {
-        const DecodeEntry* e = DecodeSymbol(literals, literalBits, source);
-        if (!e || Overrun()) return ResultInvalid;
+        const DecodeEntry* e = DecodeSymbol(literals, literalBits, bits);
+        if (!e || bits.Overrun()) return ResultInvalid;
         if (e->Action == ActionPlain) {
-            PutWindowByte(static_cast<uint8_t>(e->Value));
+            base[window.pos++] = static_cast<uint8_t>(e->Value);
+            if (window.pos == WindowSize) {
+                FlushWindow(WindowSize);
+                window.pos = 0;
+            }
             continue;
         }
         if (e->Action == ActionEndOfBlock) return ResultOk;
-        uint32_t length = e->Value + TakeBits(e->Action);
+        uint32_t length = e->Value + bits.Take(e->Action);
         if (!distances) return ResultInvalid;
-        const DecodeEntry* d = DecodeSymbol(distances, distanceBits, source);
+        const DecodeEntry* d = DecodeSymbol(distances, distanceBits, bits);
         if (!d) return ResultInvalid;
-        uint32_t distance = d->Value + TakeBits(d->Action);
-        if (Overrun()) return ResultInvalid;
-        CopyMatch(length, distance);
+        uint32_t distance = d->Value + bits.Take(d->Action);
+        if (bits.Overrun()) return ResultInvalid;
+        if (distance <= window.pos && length < WindowSize - window.pos) {
+            // The common case, inline: source and destination inside the window and no flush.
+            uint8_t* to = base + window.pos;
+            const uint8_t* from = to - distance;
+            if (distance >= length) {
+                std::memcpy(to, from, length);
+            } else {
+                for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+            }
+            window.pos += length;
+        } else {
+            State.WindowPos = window.pos;
+            CopyMatch(length, distance);
+            window.pos = State.WindowPos;
+        }
     }
 }
 
@@ -56,10 +89,29 @@ int CopyStoredBlock() {
     uint32_t length = TakeBits(16);
     uint32_t complement = TakeBits(16);
     if (length != (~complement & 0xFFFF) || Overrun()) return ResultInvalid;
-    while (length-- > 0) {
+    // Bytes the reader already holds go first; then the data comes straight from the input.
+    for (; length > 0 && State.BitCount >= 8; --length) {
         uint8_t byte = static_cast<uint8_t>(TakeBits(8));
         if (Overrun()) return ResultInvalid;
         PutWindowByte(byte);
+    }
+    uint8_t* window = State.InflateWindow;
+    while (length > 0) {
+        uint32_t pos = State.WindowPos;
+        uint32_t piece = WindowSize - pos < length ? WindowSize - pos : length;
+        for (uint32_t i = 0; i < piece; ++i) {
+            if (NextInputByte(&State.InputByte) == 0) {
+                ++State.BytesPastEnd; // the data ended inside the block
+                return ResultInvalid;
+            }
+            window[pos + i] = static_cast<uint8_t>(State.InputByte);
+        }
+        length -= piece;
+        State.WindowPos = pos + piece;
+        if (State.WindowPos == WindowSize) {
+            FlushWindow(WindowSize);
+            State.WindowPos = 0;
+        }
     }
     return ResultOk;
 }

@@ -17,5 +17,6 @@ for t in "${targets[@]}"; do
         -artifact_prefix="$top/build/fuzz/findings/$name-" "$work" \
         $( [ -d "$seeds" ] && echo "$seeds" ) >"$top/build/fuzz/$name.log" 2>&1 || {
         tail -40 "$top/build/fuzz/$name.log"; echo "FINDING in $name"; exit 1; }
-    tail -1 "$top/build/fuzz/$name.log"
+    # The last status line (the targets' own standard error output may follow it).
+    grep -a '^#' "$top/build/fuzz/$name.log" | tail -n 1 || true
 done

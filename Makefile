@@ -35,6 +35,7 @@ test-fuzz: fuzz-build
 	bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 test: deps
+	$(MAKE) win32
 	$(MAKE) test-native
 	$(MAKE) test-win32
 	$(MAKE) test-fuzz

@@ -220,7 +220,8 @@ TEST_F(FolderDialogTest, AMissingPayloadIsReportedWithoutCaptionOrOwner) {
 }
 
 // After all the refusals above, the accepted folder gets the same total as a first attempt:
-// the meter's range is the total of the text files and the payload, in 10240-byte units.
+// the meter's range is the total of the text files and the payload, in 10240-byte units. The
+// folder holds the old 16-bit program, which Yes to both questions deletes.
 TEST_F(FolderDialogTest, AnAcceptedFolderAfterRefusalsGetsTheTotalOfAFirstAttempt) {
     uint64_t bytes = ReadBytes(dist_->dir + "setup.cx").size();
     for (const char* name : {"README.TXT", "CORVEX.TXT", "LICENSE.TXT", "VENDOR.TXT",
@@ -238,12 +239,18 @@ TEST_F(FolderDialogTest, AnAcceptedFolderAfterRefusalsGetsTheTotalOfAFirstAttemp
         robot::PostCommand(robot::FindWindowOf(pid, "#32770", nullptr), IDCANCEL);
         return robot::AfterBreak::Remove;
     });
+    // The folder holds the 16-bit program: Yes to both questions deletes it and goes on.
     const std::string folder = robot::NewScratchDir() + "accepted";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(folder + "\\corvex.exe", "MZ old"));
+    Answer({IDYES, IDYES});
     ASSERT_TRUE(robot::SetControlText(dialog_, IDC_FOLDER_EDIT, folder));
     const size_t before = setup_->MessageBoxes().size();
     ASSERT_TRUE(robot::ClickButton(dialog_, IDOK));
     // The folder dialog is gone once the question has been asked.
-    ASSERT_TRUE(setup_->WaitForMessageBoxes(before + 1, Long));
+    ASSERT_TRUE(setup_->WaitForMessageBoxes(before + 3, Long));
+    EXPECT_EQ(setup_->MessageBoxes()[before + 1].text, MessageText(1051, folder));
+    EXPECT_FALSE(Exists(folder + "\\corvex.exe"));
     robot::ShownBox question = robot::WaitForShownBox(pid, Long);
     ASSERT_NE(question.window, nullptr);
     HWND progress = setup_->MessageBoxes().back().owner;

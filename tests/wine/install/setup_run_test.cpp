@@ -62,6 +62,14 @@ class SetupRun {
             return robot::AfterBreak::Remove;
         });
     }
+    // The first _lread of count bytes fails (returns HFILE_ERROR) without reading.
+    void FailFirstRead(DWORD count) {
+        setup_.BreakOnCall("kernel32.dll", "_lread", 1, [count](robot::BreakContext& ctx) {
+            if (ctx.Argument(2) != count) return robot::AfterBreak::Keep;
+            ctx.SkipCall(static_cast<DWORD>(HFILE_ERROR), 12);
+            return robot::AfterBreak::Remove;
+        });
+    }
     std::vector<robot::MessageBoxCall> Boxes() const { return setup_.MessageBoxes(); }
     bool ProgressGoneAtEnd() const { return progressGoneAtEnd_; }
     HWND Progress() const { return progress_; }
@@ -156,6 +164,24 @@ TEST(SetupRun, CancelDuringTheExtractionKeepsCompletedEntriesOnly) {
     ASSERT_EQ(boxes.size(), 2u) << "a cancel shows no engine message";
     EXPECT_TRUE(run.EndedWithNotInstalled());
     EXPECT_TRUE(run.ProgressGoneAtEnd());
+}
+
+TEST(SetupRun, AFailedReadOfATextFileIsReportedAndNothingIsWrittenForIt) {
+    Distribution dist = MakeDistribution({{"DATA.BIN", Noise(30000, 6)}}, {}, ProductTime);
+    const std::string folder = robot::NewScratchDir() + "unreadable";
+    SetupRun run(dist);
+    // The first block read of the copy fails as a damaged disk would make it fail.
+    run.FailFirstRead(CopyBufferSize);
+    run.Install(folder);
+
+    auto boxes = run.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, MessageText(1017, dist.dir + "README.TXT"));
+    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_NE(boxes[0].owner, nullptr);
+    EXPECT_EQ(ReadBytes(folder + "\\README.TXT").size(), 0u) << "no garbage block is written";
+    EXPECT_FALSE(Exists(folder + "\\CORVEX.TXT"));
+    EXPECT_TRUE(run.EndedWithNotInstalled());
 }
 
 TEST(SetupRun, ADamagedEntryEndsWithTheEnginesMessageAndNotInstalled) {

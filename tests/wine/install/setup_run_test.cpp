@@ -41,10 +41,14 @@ class SetupRun {
         };
         started_ = setup_.Start(options);
     }
+    HWND WaitForFolderDialog() {
+        return started_ ? robot::WaitForDialog(setup_.ProcessId(), nullptr, Long) : nullptr;
+    }
+    bool WaitForExit() { return setup_.WaitForExit(Long); }
     // Accepts folder in the folder dialog and waits for the setup to end.
     void Install(const std::string& folder) {
         ASSERT_TRUE(started_) << setup_.LastError();
-        HWND dialog = robot::WaitForDialog(setup_.ProcessId(), nullptr, Long);
+        HWND dialog = WaitForFolderDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(robot::SetControlText(dialog, IDC_FOLDER_EDIT, folder));
         ASSERT_TRUE(robot::ClickButton(dialog, IDOK));
@@ -92,6 +96,31 @@ void ExpectTextsInstalled(const Distribution& dist, const std::string& dir, int 
         const std::string name = DistFileList[i].Name;
         EXPECT_EQ(ReadBytes(dir + name), ReadBytes(dist.dir + name)) << name;
         EXPECT_TRUE(SameTime(WriteTime(dir + name), dist.setupTime)) << name;
+    }
+}
+
+TEST(SetupRun, CancelEscapeAndCloseEndTheFolderDialogWithNotInstalled) {
+    Distribution dist = MakeDistribution({{"DATA.BIN", Noise(1000, 1)}}, {}, ProductTime);
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        int control; // 0: the dialog itself
+    } cases[] = {
+        {"Cancel button", BM_CLICK, 0, IDCANCEL},
+        {"Esc", WM_KEYDOWN, VK_ESCAPE, IDC_FOLDER_EDIT},
+        {"Close command", WM_SYSCOMMAND, SC_CLOSE, 0},
+    };
+    for (const auto& c : cases) {
+        SetupRun run(dist);
+        HWND dialog = run.WaitForFolderDialog();
+        ASSERT_NE(dialog, nullptr) << c.what;
+        HWND target = c.control ? robot::Control(dialog, c.control) : dialog;
+        ASSERT_TRUE(PostMessageA(target, c.message, c.wParam, 0)) << c.what;
+        ASSERT_TRUE(run.WaitForExit()) << c.what;
+        auto boxes = run.Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_TRUE(run.EndedWithNotInstalled()) << c.what;
     }
 }
 

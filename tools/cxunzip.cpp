@@ -43,7 +43,7 @@ bool ParseOffset(const char* text, int32_t* offset) {
     return true;
 }
 
-// The filter list in command-line order; nodes live until the program ends.
+// The filter list in command-line order.
 NameFilterNode* MakeFilter(int count, char** names) {
     NameFilterNode* first = nullptr;
     NameFilterNode** link = &first;
@@ -59,6 +59,14 @@ NameFilterNode* MakeFilter(int count, char** names) {
         link = &node->Next;
     }
     return first;
+}
+
+void FreeFilter(NameFilterNode* node) {
+    while (node != nullptr) {
+        NameFilterNode* next = node->Next;
+        std::free(node);
+        node = next;
+    }
 }
 
 // Which option takes a value; the value may follow in the same word ("-dout") or the next.
@@ -133,5 +141,6 @@ int main(int argc, char** argv) {
     WatchTerminal(total);
     ExtractArchive(&options);
     EndTerminalProgress();
+    FreeFilter(options.NameFilter);
     return options.Result;
 }

@@ -218,7 +218,9 @@ TEST_F(RecordWalk, WalksRecordsAndFindsTheNextOneAfterAnythingUnrecognised) {
         ExtractOptions options = WritingRun(path);
         options.ArchiveOffset = c.offset;
         TestHost host;
+        host.readLimit = 10000;
         EXPECT_EQ(Run(host, options), 1);
+        EXPECT_FALSE(host.readLimitHit);
         EXPECT_EQ(options.Result, c.result);
         if (c.message == 0) {
             EXPECT_TRUE(host.boxes.empty()) << host.boxes.front().text;

@@ -23,6 +23,10 @@ HostFile OpenArchiveFile(const char* path) {
 
 int32_t ReadBytes(HostFile file, void* buffer, uint32_t count) {
     if (ShouldFail(HostCall::Read)) return -1;
+    if (Current->calls[static_cast<int>(HostCall::Read)] > Current->readLimit) {
+        Current->readLimitHit = true;
+        return -1;
+    }
     return PlatformHost.ReadBytes(file, buffer, count);
 }
 

@@ -35,6 +35,10 @@ struct TestHost {
     std::vector<std::string> deleted;  // paths deleted, in order
     bool forwardBoxes = false;         // also show the boxes through the platform host
     bool failDosTime = false;          // SetDosTime reports a date that does not convert
+    // A walk that goes round in circles would read for ever: past this many reads every read
+    // fails, and readLimitHit tells the test.
+    int readLimit = 1000000;
+    bool readLimitHit = false;
 
     // Reply to PDM_PROGRESS (default: 0, not cancelled); called with the figure.
     std::function<intptr_t(unsigned)> onProgress;

@@ -22,8 +22,6 @@ constexpr uint32_t LargestSkip = 0x7FFFFFFF; // a relative move is a signed 32-b
 
 // Offsets inside LocalHeader (the record's offsets less its 4-byte signature).
 constexpr int LocalFlags = 6 - 4;
-constexpr int LocalMethod = 8 - 4;
-constexpr int LocalCrc = 14 - 4;
 constexpr int LocalCompressed = 18 - 4;
 constexpr int LocalUncompressed = 22 - 4;
 constexpr int LocalNameLength = 26 - 4;

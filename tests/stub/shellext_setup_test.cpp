@@ -280,15 +280,23 @@ void HoldBoth(HeldRun& held, const std::string& folder) {
 
 // Waits for the shown question, checks the dialog's texts at that moment, and answers it.
 void AnswerQuestion(SetupRun& run, HeldRun& held, int button) {
-    robot::ShownBox box = robot::WaitForShownBox(run.setup.ProcessId(), Long);
-    ASSERT_NE(box.window, nullptr);
-    EXPECT_EQ(box.owner, run.dialog);
+    // The folder dialog is a "#32770" too (and has a static of id -1): look past it.
+    HWND box = nullptr;
+    for (DWORD start = GetTickCount(); box == nullptr && GetTickCount() - start < Long; Sleep(50)) {
+        for (HWND window : robot::TopLevelWindows(run.setup.ProcessId()))
+            if (window != run.dialog && robot::IsVisible(window) &&
+                robot::ClassName(window) == "#32770")
+                box = window;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(robot::Owner(box), run.dialog);
+    EXPECT_EQ(robot::ControlText(box, 0xFFFF), ReadQuestion());
     EXPECT_EQ(robot::ControlText(run.dialog, StubWaitTextControl), StringText(1029));
     EXPECT_EQ(robot::ControlText(run.dialog, StubWaitStarsControl), Stars(DllAttempts));
     const DWORD waited = held.askedAt - run.accepted;
     EXPECT_GE(waited, 16000u) << "asked before the attempts were over";
     EXPECT_LE(waited, 30000u);
-    ASSERT_TRUE(robot::ClickButton(box.window, button));
+    ASSERT_TRUE(robot::ClickButton(box, button));
 }
 
 robot::AnswerPolicy ShowQuestion(HeldRun& held, const std::string& question) {
@@ -365,7 +373,8 @@ TEST_F(ShellExtSetup, ADllFreedDuringTheAttemptsEndsTheWaitAndTheStubIsWritten) 
     // Watch the row of stars grow until the dialog is gone.
     size_t most = 0;
     while (IsWindow(run.dialog) && !run.setup.HasExited()) {
-        most = std::max(most, robot::ControlText(run.dialog, StubWaitStarsControl).size());
+        const std::string stars = robot::ControlText(run.dialog, StubWaitStarsControl);
+        if (stars.find_first_not_of('*') == std::string::npos) most = std::max(most, stars.size());
         Sleep(50);
     }
     ASSERT_TRUE(run.setup.WaitForExit(Long));

@@ -167,15 +167,15 @@ void ProcessLocalEntry() {
 void SkipCentralRecord() {
     uint8_t fixed[CentralFixedSize + 1];
     ReadExact(fixed, CentralFixedSize);
-    SkipCentralName(Read16(fixed + 28 - 4));
-    SkipForward(Read16(fixed + 30 - 4));
-    SkipForward(Read16(fixed + 32 - 4));
+    SkipCentralName(Read16(fixed + (28 - 4)));
+    SkipForward(Read16(fixed + (30 - 4)));
+    SkipForward(Read16(fixed + (32 - 4)));
 }
 
 void ReadEndRecord() {
     uint8_t fixed[EndFixedSize + 1];
     ReadExact(fixed, EndFixedSize);
-    SkipForward(Read16(fixed + 20 - 4));
+    SkipForward(Read16(fixed + (20 - 4)));
 }
 
 bool Resynchronize() {

@@ -112,14 +112,22 @@ TEST_F(StubDll, ForwardsToTheWorkerAndUnloadsItOnlyOnceIdle) {
 }
 
 TEST_F(StubDll, RefusesAWorkerItCannotUseAndKeepsNothingLoaded) {
+    // Registered paths that the 261-byte buffer cannot take: the value itself, and a folder
+    // after which the worker's name would not fit. Neither may be cut into another path.
+    const std::string tooLong = "C:\\" + std::string(300, 'p') + "\\CXSHLSTB.DLL";
+    const std::string noRoomForWorker = "C:\\" + std::string(245, 'f') + "\\a";
+    // The folder (without the "a") and the worker's name: 261 characters, no room for the NUL.
+    ASSERT_EQ(noRoomForWorker.size() - 1 + 12, 261u);
     struct Case {
         const char* name;
-        const char* workerFile; // copied in as CXSHLEX1.dll; null: none
-        bool registered;
+        const char* workerFile;     // copied in as CXSHLEX1.dll; null: none
+        const char* registeredPath; // null: the class id is not registered
     } cases[] = {
-        {"worker missing", nullptr, true},
-        {"worker without DllCanUnloadNow", "test_worker_without_unload.dll", true},
-        {"class id not registered", "demo\\cxshlex1.dll", false},
+        {"worker missing", nullptr, stubPath.c_str()},
+        {"worker without DllCanUnloadNow", "test_worker_without_unload.dll", stubPath.c_str()},
+        {"class id not registered", "demo\\cxshlex1.dll", nullptr},
+        {"registered path longer than the buffer", "demo\\cxshlex1.dll", tooLong.c_str()},
+        {"no room for the worker's name", "demo\\cxshlex1.dll", noRoomForWorker.c_str()},
     };
     LoadStub();
     for (const Case& c : cases) {
@@ -127,7 +135,7 @@ TEST_F(StubDll, RefusesAWorkerItCannotUseAndKeepsNothingLoaded) {
         if (c.workerFile != nullptr) {
             ASSERT_TRUE(CopyInto(ProgramFolder() + c.workerFile, workerPath)) << c.name;
         }
-        RegisterServerPath(StubClassId, c.registered ? stubPath.c_str() : nullptr);
+        RegisterServerPath(StubClassId, c.registeredPath);
         void* object = nullptr;
         EXPECT_EQ(getClassObject(CLSID_NULL, IID_IClassFactory, &object),
                   static_cast<HRESULT>(0x80040111))

@@ -173,18 +173,45 @@ TEST(LongNames, ExpandEachComponentAsTheDiskStoresIt) {
     EXPECT_EQ(std::string(path), base + "\\Second Level Folder");
 }
 
-TEST(LongNames, NeverGrowPastTheLimitWhenLongNamesDwarfTheirShortForms) {
-    // Six levels of 45-character names: about 280 characters long, under 70 in short form.
+// Creates the folders of names below C: one level at a time through their short forms, so that
+// the long path may pass MAX_PATH. Returns the short form of the deepest folder.
+std::string NestedFolders(const std::vector<std::string>& names, std::string& longPath) {
     std::string shortPath = "C:";
-    std::string longPath = "C:";
-    for (int level = 0; level < 6; ++level) {
-        const std::string name = std::string(40, static_cast<char>('a' + level)) + " dir";
-        ASSERT_TRUE(CreateDirectoryA((shortPath + "\\" + name).c_str(), nullptr) ||
-                    GetLastError() == ERROR_ALREADY_EXISTS);
+    longPath = "C:";
+    for (const auto& name : names) {
+        CreateDirectoryA((shortPath + "\\" + name).c_str(), nullptr);
         shortPath = ShortPath(shortPath + "\\" + name);
         longPath += "\\" + name;
-        ASSERT_FALSE(shortPath.empty());
+        if (shortPath.empty()) return "";
     }
+    return shortPath;
+}
+
+TEST(LongNames, AResultTooLongForAPathBufferLeavesTheShortForm) {
+    // 2 + 5 separators + 253 characters of names: 260 characters, one more than a path holds.
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i)
+        names.push_back(std::string(i < 3 ? 51 : 50, static_cast<char>('k' + i)));
+    std::string longPath;
+    const std::string shortPath = NestedFolders(names, longPath);
+    ASSERT_FALSE(shortPath.empty());
+    ASSERT_EQ(longPath.size(), 260u);
+    char out[262];
+    EXPECT_EQ(ExpandLongPath(shortPath.c_str(), out, 261), 260u);
+    char path[MAX_PATH];
+    lstrcpyA(path, shortPath.c_str());
+    MakeLongPath(path);
+    EXPECT_EQ(std::string(path), shortPath);
+}
+
+TEST(LongNames, NeverGrowPastTheLimitWhenLongNamesDwarfTheirShortForms) {
+    // Six levels of 45-character names: about 280 characters long, under 100 in short form.
+    std::vector<std::string> names;
+    for (int level = 0; level < 6; ++level)
+        names.push_back(std::string(40, static_cast<char>('a' + level)) + " dir");
+    std::string longPath;
+    const std::string shortPath = NestedFolders(names, longPath);
+    ASSERT_FALSE(shortPath.empty());
     ASSERT_LT(shortPath.size(), 100u);
     ASSERT_GT(longPath.size(), 262u);
 

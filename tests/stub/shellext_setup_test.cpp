@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 
 using namespace install_test;
@@ -416,6 +417,70 @@ TEST_F(ShellExtSetup, AHeldPreviousProgramIsReportedWhileTheProgressDialogStillS
     EXPECT_EQ(ReadBytes(dir + "CORVEX32.EXE"), "old program");
     EXPECT_FALSE(Exists(dir + "CORVEX32.EX_"));
     EXPECT_FALSE(Exists(dir + "CXLAUNCH.TXT"));
+}
+
+// The step's own failures, made at the platform call: the resource cannot be found, the stub
+// file cannot be created, or not all of it is written.
+TEST_F(ShellExtSetup, AStubThatCannotBeReadOrWrittenEndsWithItsMessage) {
+    const UINT stubSize = static_cast<UINT>(StubImageBytes().size());
+    struct Case {
+        const char* name;
+        const char* function;
+        std::function<bool(robot::BreakContext&)> fail; // true when it made this call fail
+        const char* trace;
+        int message;
+        bool partialFile;
+    } cases[] = {
+        {"resource not found", "FindResourceA",
+         [](robot::BreakContext& ctx) {
+             DWORD type = ctx.Argument(2);
+             if (type < 0x10000 || ctx.String(type) != "CXSHLEXT") return false;
+             ctx.SkipCall(0, 12);
+             return true;
+         },
+         "Failed to find resource for stub DLL.", 1053, false},
+        {"stub file not created", "_lcreat",
+         [](robot::BreakContext& ctx) {
+             const std::string path = ctx.String(ctx.Argument(0));
+             if (path.size() < 12 || path.substr(path.size() - 12) != "CXSHLSTB.DLL") return false;
+             ctx.SkipCall(static_cast<DWORD>(HFILE_ERROR), 8);
+             return true;
+         },
+         "Failed to create file for stub DLL.", 1054, false},
+        {"stub file written short", "_lwrite",
+         [stubSize](robot::BreakContext& ctx) {
+             if (ctx.Argument(2) != stubSize) return false;
+             ctx.SkipCall(stubSize - 1, 12);
+             return true;
+         },
+         "Failed to write to file for stub DLL.", 1054, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = NewInstallFolder("fault", false);
+        const std::string dir = folder + "\\";
+        SetupRun run(*dist_);
+        std::atomic<bool> failed{false};
+        auto fail = c.fail;
+        run.setup.BreakOnCall("kernel32.dll", c.function, 1,
+                              [&failed, fail](robot::BreakContext& ctx) {
+                                  if (!fail(ctx)) return robot::AfterBreak::Keep;
+                                  failed = true;
+                                  return robot::AfterBreak::Remove;
+                              });
+        run.Install(folder);
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(run.Traced(c.trace));
+        auto boxes = run.setup.MessageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, JoinedMessage(c.message));
+        EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_TASKMODAL | MB_ICONERROR));
+        EXPECT_EQ(boxes[0].owner, run.dialog);
+        EXPECT_EQ(boxes[1].text, MessageText(1006));
+        EXPECT_EQ(boxes[1].flags, static_cast<UINT>(MB_TASKMODAL | MB_ICONINFORMATION));
+        EXPECT_EQ(Exists(dir + "CXSHLSTB.DLL"), c.partialFile);
+        EXPECT_FALSE(Exists(dir + "CORVEX.HLP")) << "the installation went on";
+    }
 }
 
 TEST(ShellExtSetupPayload, APayloadWithoutTheMainProgramEndsWithItsMessage) {

@@ -264,6 +264,31 @@ TEST(BenchScreen, ReadsPixelsAndWritesAScreenshot) {
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
 }
 
+// A scenario of `make screenshots`: a real zh-TW message box of the debuggee, drawn with the
+// bench's CJK font ("安裝程式" / "功能測試" in code page 950).
+TEST(BenchScreenshots, MessageBoxWithChineseText) {
+    robot::Debuggee program;
+    program.SetDefaultAnswer(robot::kShowBox);
+    ASSERT_TRUE(program.Start(Debuggee(), "--window --box \"\xA6\x77\xB8\xCB\xB5\x7B\xA6\xA1"
+                                          "\\n\xA5\x5C\xAF\xE0\xB4\xFA\xB8\xD5\""))
+        << program.LastError();
+    robot::ShownBox box = robot::WaitForShownBox(program.ProcessId(), kRunMs);
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, "\xA6\x77\xB8\xCB\xB5\x7B\xA6\xA1\n\xA5\x5C\xAF\xE0\xB4\xFA\xB8\xD5");
+    Sleep(300); // let it paint
+    robot::Pixels pixels = robot::CaptureClient(box.window);
+    ASSERT_GT(pixels.width, 0);
+    // The text is drawn: the box is not one flat colour.
+    bool varied = false;
+    for (uint32_t pixel : pixels.rgb) varied = varied || pixel != pixels.rgb[0];
+    EXPECT_TRUE(varied);
+    EXPECT_TRUE(robot::Screenshot(box.window, "bench_message_box.png"));
+    EXPECT_TRUE(robot::Screenshot(nullptr, "bench_screen.png"));
+    ASSERT_TRUE(robot::ClickButton(box.window, IDRETRY));
+    ASSERT_TRUE(program.WaitForExit(kRunMs));
+    EXPECT_TRUE(program.HasTrace("box answered 4"));
+}
+
 TEST(BenchWatcher, PressesTheButtonOfEachBoxOfItsOwnProcess) {
     robot::MessageBoxWatcher watcher;
     EXPECT_EQ(MessageBoxA(nullptr, "watched\ntext", "Watched caption", MB_OKCANCEL), IDOK);

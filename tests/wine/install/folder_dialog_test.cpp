@@ -107,6 +107,15 @@ TEST_F(FolderDialogTest, OpensCentredWithTheProposalAndTheSetupTitle) {
     ASSERT_TRUE(robot::SendWithTimeout(robot::Control(dialog_, IDC_FOLDER_EDIT), EM_GETLIMITTEXT, 0,
                                        0, &limit));
     EXPECT_EQ(limit, 259u);
+    ExpectTracesInOrder(setup_->Traces(),
+                        {"Getting Program Files Directory", "In get program files directory",
+                         "Program Files Directory is: C:\\Program Files",
+                         "Will suggest C:\\Program Files\\Corvex unless it contains a 16-bit "
+                         "version of Corvex",
+                         "Checking for a 16 bit Corvex file in C:\\Program Files\\Corvex",
+                         "No 16 bit Corvex file found", "Will suggest C:\\Program Files\\Corvex",
+                         "See if we have an existing association", "registering control class",
+                         "Displaying Welcome Dialog"});
 }
 
 TEST_F(FolderDialogTest, OkIsEnabledExactlyWhileTheEditHoldsText) {
@@ -160,6 +169,9 @@ TEST_F(FolderDialogTest, RefusesAFolderWhoseHelpFileIsHeldOpenAfterTheWait) {
     auto all = setup_->MessageBoxes();
     ASSERT_EQ(all.size(), before + 1);
     ExpectRefusal(all[before], 1050, MB_ICONERROR, "", "held help file");
+    ExpectTracesInOrder(setup_->Traces(),
+                        {"In folder read only", "Check if the dest folder contains corvex.hlp",
+                         "File exists", "Check if corvex.hlp is read only"});
     ExpectDialogOpen("held help file");
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "deploy/dist_files.h"
 #include "tests/robot/robot.h"
 #include "tools/mkdist_layout.h"
@@ -94,6 +96,16 @@ std::string MessageText(int id, const std::string& argument) {
     char text[1100];
     wsprintfA(text, StringText(id).c_str(), argument.c_str());
     return text;
+}
+
+void ExpectTracesInOrder(const std::vector<std::string>& traces,
+                         const std::vector<std::string>& expected) {
+    auto at = traces.begin();
+    for (const auto& e : expected) {
+        at = std::find(at, traces.end(), e);
+        ASSERT_NE(at, traces.end()) << "missing or out of order: " << e;
+        ++at;
+    }
 }
 
 FILETIME LocalTime(int year, int month, int day, int hour, int minute, int second) {

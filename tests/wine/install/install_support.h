@@ -46,6 +46,10 @@ Distribution MakeDistribution(const std::vector<ProductFile>& product,
                               const std::vector<size_t>& textSizes, FILETIME productTime,
                               bool store = false);
 
+// Expects the traces to hold every expected text, in that order (others may come between).
+void ExpectTracesInOrder(const std::vector<std::string>& traces,
+                         const std::vector<std::string>& expected);
+
 // A FILETIME for a local date and time (even seconds survive the DOS time of a ZIP entry).
 FILETIME LocalTime(int year, int month, int day, int hour, int minute, int second);
 

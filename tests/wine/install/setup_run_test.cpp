@@ -75,6 +75,7 @@ class SetupRun {
         });
     }
     std::vector<robot::MessageBoxCall> Boxes() const { return setup_.MessageBoxes(); }
+    std::vector<std::string> Traces() const { return setup_.Traces(); }
     bool ProgressGoneAtEnd() const { return progressGoneAtEnd_; }
     HWND Progress() const { return progress_; }
     bool EndedWithNotInstalled() const {
@@ -97,6 +98,51 @@ void ExpectTextsInstalled(const Distribution& dist, const std::string& dir, int 
         EXPECT_EQ(ReadBytes(dir + name), ReadBytes(dist.dir + name)) << name;
         EXPECT_TRUE(SameTime(WriteTime(dir + name), dist.setupTime)) << name;
     }
+}
+
+TEST(SetupRun, ProposesTheAssociatedFolderInLongFormAndTracesEachStep) {
+    Distribution dist = MakeDistribution({{"DATA.BIN", Noise(1000, 1)}}, {}, ProductTime);
+    const std::string folder = "C:\\Program Files\\Corvex Suite";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string shortFolder = ShortPath(folder);
+    const std::string shortRoot = shortFolder.substr(0, shortFolder.rfind('\\'));
+    ASSERT_NE(shortFolder, folder);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER,
+                            "Software\\Microsoft\\Windows NT\\CurrentVersion\\Extensions", &key),
+              ERROR_SUCCESS);
+    const std::string association = shortFolder + "\\CORVEX32.EXE %1";
+    RegSetValueExA(key, "zip", 0, REG_SZ, reinterpret_cast<const BYTE*>(association.c_str()),
+                   static_cast<DWORD>(association.size() + 1));
+
+    SetupRun run(dist);
+    HWND dialog = run.WaitForFolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(robot::ControlText(dialog, IDC_FOLDER_EDIT), folder);
+    PostMessageA(robot::Control(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(run.WaitForExit());
+    RegDeleteValueA(key, "zip");
+    RegCloseKey(key);
+
+    const std::vector<std::string> expected = {
+        "See if we have an existing association",
+        "Found Corvex as the associated .zip program",
+        "Checking for a 16 bit Corvex file in " + shortFolder,
+        "No 16 bit Corvex file found",
+        "Will Suggest " + shortFolder + " as the install folder now",
+        "Getting longname of install folder",
+        "zero out memory for storing longname",
+        "zero out memory for short path",
+        "path appears to start with c:\\",
+        "expanding " + shortRoot,
+        shortRoot + " found, expanded to Program Files",
+        "get the file's longname",
+        "File exists",
+        "Now we need to add the last part: Corvex Suite",
+        "Longname is " + folder,
+        "registering control class",
+    };
+    ExpectTracesInOrder(run.Traces(), expected);
 }
 
 TEST(SetupRun, CancelEscapeAndCloseEndTheFolderDialogWithNotInstalled) {

@@ -3,6 +3,8 @@
 // "/install" command line that completes the installation.
 #pragma once
 
+#include "product_settings.h"
+
 #include <cstddef>
 
 #include <windows.h>
@@ -10,6 +12,10 @@
 // File name of the main program; the payload delivers it with its last character replaced by
 // '_' (CORVEX32.EX_), so that a failed copy or extraction leaves a previous program alone.
 constexpr char MainExeName[16] = "CORVEX32.EXE";
+
+// The letter right after "/install" on the main program's command line: a packager's setting
+// (cmake/product_settings.cmake).
+constexpr char InstallKindCode = CX_INSTALL_KIND_CODE;
 
 // Capacity for one subkey name and for one joined key path while deleting a key tree.
 constexpr size_t KeyNameCapacity = 512;

@@ -4,7 +4,6 @@
 #include "common/bounded_text.h"
 #include "common/path_text.h"
 #include "driver/setup_state.h"
-#include "product_settings.h"
 #include "ui/message_text.h"
 
 #include <direct.h>
@@ -108,7 +107,7 @@ bool RemoveShellExtKeys() {
 bool FormatLaunchCommand(char* command, size_t capacity, const char* program, const char* origin) {
     char cleanOrigin[PathCapacity];
     CopyWithoutQuotes(cleanOrigin, sizeof cleanOrigin, origin);
-    return FormatText(command, capacity, "%s /install%c /f:\"%s\"", program, CX_INSTALL_KIND_CODE,
+    return FormatText(command, capacity, "%s /install%c /f:\"%s\"", program, InstallKindCode,
                       cleanOrigin);
 }
 

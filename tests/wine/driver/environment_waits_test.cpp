@@ -104,9 +104,12 @@ TEST(FileManagerExtension, HeldOrMissingDllWaitsTwoSecondsThenMessage1044) {
 }
 
 TEST(UnresponsiveWindow, ReportedWithTitleAndClassAfterTheFiveSecondProbe) {
+    // Longer than the record holds: the message names the first 127 and 63 characters.
+    const std::string title = "Hung Title " + std::string(189, 'T');
+    const std::string cls = "CxHungClass" + std::string(60, 'C');
     robot::Helper hung;
     ASSERT_TRUE(hung.Start("helper_hung_window.exe",
-                           "--class CxHungClass --title \"Hung Title\" --sleep-ms 60000"));
+                           "--class " + cls + " --title \"" + title + "\" --sleep-ms 60000"));
     robot::Debuggee setup;
     DWORD started = GetTickCount();
     ASSERT_TRUE(setup.Start(robot::SetupExePath())) << setup.LastError();
@@ -118,9 +121,11 @@ TEST(UnresponsiveWindow, ReportedWithTitleAndClassAfterTheFiveSecondProbe) {
     EXPECT_LE(waited, 40000u);
 
     std::string format = SetupString(1055);
-    std::string expected = format.substr(0, format.find("%s")) + "Hung Title";
-    std::string rest = format.substr(format.find("%s") + 2);
-    expected += rest.substr(0, rest.find("%s")) + "CxHungClass" + rest.substr(rest.find("%s") + 2);
+    size_t first = format.find("%s");
+    size_t second = format.find("%s", first + 2);
+    std::string expected = format.substr(0, first) + title.substr(0, 127) +
+                           format.substr(first + 2, second - first - 2) + cls.substr(0, 63) +
+                           format.substr(second + 2);
     auto boxes = setup.MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, expected);

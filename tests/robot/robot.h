@@ -211,7 +211,8 @@ bool IsVisible(HWND window);
 bool IsControlEnabled(HWND dialog, int controlId);
 bool IsControlVisible(HWND dialog, int controlId);
 HWND Owner(HWND window); // GW_OWNER
-// Types text into an edit control as WM_CHAR messages (ASCII; each byte a character), posted.
+// Types text at the end of an edit control's text as posted WM_CHAR messages (ASCII; each byte
+// a character); the caret is put at the end first.
 bool TypeText(HWND edit, const std::string& text);
 
 // Presses a button: posts BM_CLICK to the control (returns at once; the program handles it in

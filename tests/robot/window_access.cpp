@@ -148,6 +148,9 @@ HWND Owner(HWND window) {
 }
 
 bool TypeText(HWND edit, const std::string& text) {
+    // At the end of what is there, as a user who clicks after the text; posted like the
+    // characters, so it is handled before them.
+    if (!PostMessageA(edit, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF)) return false;
     for (unsigned char c : text) {
         if (!PostMessageA(edit, WM_CHAR, c, 1)) return false;
     }

@@ -185,6 +185,37 @@ TEST(BenchHelpers, WindowOfAGivenClassAndTitleStaysUntilStopped) {
     EXPECT_FALSE(IsWindow(found));
 }
 
+TEST(BenchWindows, ReadsAndSetsControlTextsAndPressesButtons) {
+    robot::Helper helper;
+    ASSERT_TRUE(
+        helper.Start("helper_window.exe", "--class CxControls --title Controls --controls"));
+    HWND window = robot::WaitForWindow(helper.ProcessId(), "CxControls", "Controls", 5000);
+    ASSERT_NE(window, nullptr);
+    HWND edit = robot::Control(window, 100);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(robot::ClassName(edit), "Edit");
+    EXPECT_TRUE(robot::IsControlEnabled(window, IDOK));
+    EXPECT_FALSE(robot::IsControlEnabled(window, IDCANCEL));
+    EXPECT_TRUE(robot::IsControlVisible(window, IDCANCEL));
+    EXPECT_EQ(robot::ControlText(window, IDOK), "OK");
+
+    ASSERT_TRUE(robot::SetControlText(window, 100, "C:\\Apps"));
+    EXPECT_EQ(robot::ControlText(window, 100), "C:\\Apps");
+    ASSERT_TRUE(robot::TypeText(edit, "\\x y"));
+    ASSERT_TRUE(robot::ClickButton(window, IDOK));
+    // The press is posted: the title changes once the window has handled it.
+    EXPECT_NE(robot::WaitForWindow(helper.ProcessId(), "CxControls", "OK: C:\\Apps\\x y", 5000),
+              nullptr)
+        << robot::WindowText(window);
+
+    ASSERT_TRUE(robot::SetControlText(window, 100, "again"));
+    ASSERT_TRUE(robot::PostCommand(window, IDOK));
+    EXPECT_NE(robot::WaitForWindow(helper.ProcessId(), "CxControls", "OK: again", 5000), nullptr)
+        << robot::WindowText(window);
+    EXPECT_EQ(helper.Stop(), 0u);
+    EXPECT_TRUE(robot::WaitForWindowGone(window, 1000));
+}
+
 TEST(BenchHelpers, HungWindowFailsAMessageWithTimeOut) {
     robot::Helper hung;
     ASSERT_TRUE(hung.Start("helper_hung_window.exe", "--class CxHung --title Hung"));

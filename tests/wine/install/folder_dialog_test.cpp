@@ -216,6 +216,14 @@ TEST_F(FolderDialogTest, NormalisesTheTypedFolder) {
         ExpectRefusal(boxes[1], 1051, MB_YESNO | MB_ICONQUESTION, c.installPath, c.typed);
     }
     DeleteFileA("C:\\corvex.exe");
+    // UNC and double-slash forms pass the form test; creating them fails here, and 1004 names
+    // InstallPath: the trailing backslash goes, a trailing slash stays.
+    for (const auto& c :
+         std::vector<Case>{{"\\\\nosuchserver\\share\\apps\\", "\\\\nosuchserver\\share\\apps"},
+                           {"//nosuchserver/share/", "//nosuchserver/share/"}}) {
+        auto boxes = Attempt(c.typed, 1);
+        ExpectRefusal(boxes[0], 1004, MB_ICONINFORMATION, c.installPath, c.typed);
+    }
     ExpectDialogOpen("normalised");
 }
 

@@ -17,11 +17,22 @@ constexpr int LocalTime = 10 - 4;
 constexpr int LocalDate = 12 - 4;
 constexpr int LocalCrc = 14 - 4;
 
+// Moves stored data from the input buffer to the output buffer as runs of bytes instead of one
+// NextInputByte call per byte: the same bytes reach the same blocks, read and written at the
+// same points.
 void CopyStoredData() {
-    uint16_t slot = 0;
-    while (NextInputByte(&slot) != 0) {
-        *State.OutPtr++ = static_cast<uint8_t>(slot);
-        if (++State.OutCount == IoBlockSize) FlushOutput();
+    for (;;) {
+        if (State.InCount == 0 && RefillInput() == 0) return;
+        uint32_t room = IoBlockSize - State.OutCount;
+        uint32_t n = static_cast<uint32_t>(State.InCount) < room
+                         ? static_cast<uint32_t>(State.InCount)
+                         : room;
+        std::memcpy(State.OutPtr, State.InPtr, n);
+        State.InPtr += n;
+        State.InCount -= static_cast<int32_t>(n);
+        State.OutPtr += n;
+        State.OutCount += n;
+        if (State.OutCount == IoBlockSize) FlushOutput();
     }
 }
 

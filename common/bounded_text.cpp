@@ -44,8 +44,8 @@ bool AppendText(char* dest, size_t capacity, const char* src) {
 bool FormatTextV(char* dest, size_t capacity, const char* format, va_list args) {
     char scratch[FormatScratchSize];
     FormatIntoScratch(scratch, format, args);
-    // A full scratch buffer means the formatter may have cut the text already.
-    bool whole = std::strlen(scratch) < FormatScratchSize - 1;
+    // A text of the formatter's full length may have been cut by the formatter already.
+    bool whole = std::strlen(scratch) < FormatLimit;
     return CopyText(dest, capacity, scratch) && whole;
 }
 

@@ -8,8 +8,12 @@
 #include <cstdarg>
 #include <cstddef>
 
-// Largest text the platform formatter writes (wvsprintfA writes at most 1024 characters).
+// The scratch buffer a formatting call writes into: wvsprintfA takes no size, and writes at
+// most 1024 bytes (Windows and Wine both stop at 1023 characters and a NUL); one byte more
+// keeps a safety margin.
 constexpr size_t FormatScratchSize = 1025;
+// Longest text the formatter produces; a text of this length may have been cut.
+constexpr size_t FormatLimit = 1023;
 
 // Copies src into dest, cut to fit. Returns true when src fitted whole.
 bool CopyText(char* dest, size_t capacity, const char* src);
@@ -26,6 +30,6 @@ size_t TruncateText(char* text, size_t capacity);
 bool FormatText(char* dest, size_t capacity, const char* format, ...);
 bool FormatTextV(char* dest, size_t capacity, const char* format, va_list args);
 
-// The platform formatter itself: writes at most FormatScratchSize - 1 characters and a NUL
-// into scratch (whose size must be FormatScratchSize).
+// The platform formatter itself: writes at most FormatLimit characters and a NUL into scratch
+// (whose size must be FormatScratchSize).
 void FormatIntoScratch(char* scratch, const char* format, va_list args);

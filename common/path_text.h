@@ -17,7 +17,7 @@ const char* NextChar(const char* text);
 
 // Which bytes count as separators in a scan.
 enum class Separators {
-    Backslash,    // '\' only
+    Backslash,       // '\' only
     BackslashOrSlash // '\' or '/'
 };
 

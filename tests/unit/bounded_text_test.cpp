@@ -42,11 +42,14 @@ TEST(BoundedText, FormatIsBoundedToTheDestination) {
     EXPECT_STREQ(big, "cbf43926|ok");
 }
 
-TEST(BoundedText, FormatOfMoreThanTheScratchHoldsIsCutAt1024) {
+TEST(BoundedText, FormatOfMoreThanTheFormatterWritesIsCutAndReportedAsCut) {
     std::string longText(2000, 'x');
     static char out[2048];
     EXPECT_FALSE(FormatText(out, sizeof out, "%s", longText.c_str()));
-    EXPECT_EQ(std::strlen(out), FormatScratchSize - 1);
+    EXPECT_EQ(std::strlen(out), FormatLimit);
+    std::string fits(FormatLimit - 1, 'y');
+    EXPECT_TRUE(FormatText(out, sizeof out, "%s", fits.c_str()));
+    EXPECT_EQ(std::strlen(out), FormatLimit - 1);
 }
 
 } // namespace

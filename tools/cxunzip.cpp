@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         total = info.st_size > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(info.st_size);
     WatchTerminal(total);
     ExtractArchive(&options);
-    EndTerminalProgress();
+    EndTerminalProgress(options.Result == 0);
     FreeFilter(options.NameFilter);
     return options.Result;
 }

@@ -230,6 +230,10 @@ void WatchTerminal(uint32_t totalBytes) {
     BarWanted = isatty(STDERR_FILENO) != 0;
 }
 
-void EndTerminalProgress() {
+void EndTerminalProgress(bool complete) {
+    if (complete && ProgressShown) {
+        ShownName[0] = '\0';
+        DrawBar(static_cast<uint32_t>((uint64_t{BarTotal} + 10239) / 10240));
+    }
     EndProgressLine();
 }

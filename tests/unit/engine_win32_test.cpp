@@ -15,6 +15,8 @@ struct ProgressLog {
     std::vector<unsigned> figures;
     int cancelAtFigure = -1; // answer "cancelled" to this PDM_PROGRESS (0-based); -1 never
     bool viaCancelRequested = false;
+    std::string archive;          // tried for writing at the first figure, when set
+    bool archiveWritable = false; // that open succeeded
 };
 
 ProgressLog* Log = nullptr;
@@ -26,6 +28,13 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     if (message == PDM_PROGRESS) {
         Log->figures.push_back(static_cast<unsigned>(wParam));
+        if (!Log->archive.empty() && Log->figures.size() == 1) {
+            HANDLE h =
+                CreateFileA(Log->archive.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+            Log->archiveWritable = h != INVALID_HANDLE_VALUE;
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        }
         bool cancel = static_cast<int>(Log->figures.size()) - 1 == Log->cancelAtFigure;
         if (cancel && Log->viaCancelRequested) {
             CancelRequested = 1;
@@ -113,6 +122,35 @@ TEST_F(Win32Host, ProgressWindowGetsNamesAndFiguresAndCanCancel) {
         EXPECT_EQ(ReadOut("one.bin"), Content(25000, 1));
         EXPECT_EQ(ExistsInOut("two.bin"), c.result == 0);
     }
+}
+
+TEST_F(Win32Host, ArchiveIsHeldAgainstWritersWhileTheRunReadsIt) {
+    std::string path = WriteArchive(StoredArchive({{"a.bin", Content(100, 1)}}));
+    log_.archive = path;
+    ExtractOptions options = WritingRun(path);
+    options.ProgressWindow = window_;
+    ExtractArchive(&options);
+    EXPECT_EQ(options.Result, 0);
+    ASSERT_FALSE(log_.figures.empty());
+    EXPECT_FALSE(log_.archiveWritable);
+    // Once the run is over the archive is free again.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+TEST_F(Win32Host, ReadOnlyFileInTheWayIsNotOverwritten) {
+    const Bytes before = Content(40, 9);
+    ASSERT_TRUE(WriteBytesToFile(InOut("ro.bin"), before));
+    ASSERT_TRUE(SetFileAttributesA(InOut("ro.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+    ExtractOptions options = WritingRun(WriteArchive(StoredArchive({{"ro.bin", Content(500)}})));
+    TestHost host;
+    Run(host, options);
+    EXPECT_EQ(options.Result, ResultError);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+              ExpectedMessage(MsgCannotCreate, Backslashed(InOut("ro.bin")).c_str()));
+    EXPECT_EQ(ReadOut("ro.bin"), before);
 }
 
 } // namespace

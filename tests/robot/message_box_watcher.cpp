@@ -73,4 +73,15 @@ void MessageBoxWatcher::SetButton(int button) {
     state_->button = button;
 }
 
+namespace {
+std::atomic<int> strayBoxLimitSeconds{60};
+}
+
+void SetStrayBoxLimit(int seconds) {
+    strayBoxLimitSeconds = seconds;
+}
+int StrayBoxLimit() {
+    return strayBoxLimitSeconds;
+}
+
 } // namespace robot

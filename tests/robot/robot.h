@@ -320,4 +320,11 @@ class MessageBoxWatcher {
     std::unique_ptr<State> state_;
 };
 
+// Every Win32 test program carries a guard that fails the running test when a message box of
+// its own process stands unanswered longer than this (and then closes it with its first
+// button), instead of hanging until the bench's time-out. Default 60 s, or the environment's
+// CX_STRAY_BOX_SECONDS; 0 turns the guard off.
+void SetStrayBoxLimit(int seconds);
+int StrayBoxLimit();
+
 } // namespace robot

@@ -3,6 +3,7 @@
 // Windows version), the helper programs, pixels, a screenshot and the in-process watcher.
 #include "tests/robot/robot.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -334,6 +335,20 @@ TEST(BenchWatcher, PressesTheButtonOfEachBoxOfItsOwnProcess) {
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[1].text, "second");
     EXPECT_EQ(boxes[2].caption, "Only OK");
+}
+
+TEST(BenchGuard, FailsTheTestWhenABoxOfItsOwnProcessStandsUnanswered) {
+    robot::SetStrayBoxLimit(2);
+    int answer = 0;
+    auto begin = Clock::now();
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+        answer = MessageBoxA(nullptr, "nobody\nanswers", "Stray", MB_OKCANCEL),
+        "stood unanswered for 2 s: caption \"Stray\", text \"nobody\nanswers\"");
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+    robot::SetStrayBoxLimit(60);
+    EXPECT_EQ(answer, IDOK); // its first button
+    EXPECT_GE(ms, 2000);
+    EXPECT_LT(ms, 15000);
 }
 
 } // namespace

@@ -123,6 +123,13 @@ TEST_F(Decoder, DynamicHeaderFaults) {
     none.Bits(0, 4);
     none.Bits(0, 12);
     none.Bits(0, 32);
+    // A code-length code of one one-bit code (symbol 8); its spare code 1 is no symbol.
+    std::vector<uint32_t> oneBit(19, 0);
+    oneBit[8] = 1;
+    BitWriter oneBitCodeLength;
+    BlockWriter(oneBitCodeLength).BeginDynamicRaw(true, 257, 1, oneBit, {{8}, {8}, {8}}, lit, dist);
+    oneBitCodeLength.Bits(1, 1);                               // the spare code
+    for (int i = 0; i < 300; ++i) oneBitCodeLength.Bits(0, 1); // read as symbol 8, it would go on
     // Literal/length code incomplete (one code of length 2 besides 'a').
     Lengths litPartial = lit;
     litPartial[256] = 2;
@@ -145,6 +152,7 @@ TEST_F(Decoder, DynamicHeaderFaults) {
         {"incomplete code-length code", partial.Finish(), 1},
         {"over-subscribed code-length code", over.Finish(), 2},
         {"code-length code without codes", none.Finish(), 1},
+        {"spare code of a one-bit code-length code", oneBitCodeLength.Finish(), 1},
         {"incomplete literal/length code", litIncomplete.Finish(), 1},
         {"over-subscribed distance code", distOversubscribed.Finish(), 2},
     };

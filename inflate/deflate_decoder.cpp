@@ -29,8 +29,6 @@ inline bool Overrun() {
     return State.BytesPastEnd != 0 && StreamOverrun();
 }
 
-// Decodes the symbols of one block into the window up to its end-of-block code.
-// 0 at the end of the block, 1 on an invalid code, an absent table or an overrun.
 // WindowPos on a local copy for the symbol loop, written back when it goes out of scope and
 // around the calls that use State.WindowPos themselves.
 class LocalWindowPos {
@@ -42,6 +40,8 @@ class LocalWindowPos {
     uint32_t pos; // where the next output byte goes
 };
 
+// Decodes the symbols of one block into the window up to its end-of-block code.
+// 0 at the end of the block, 1 on an invalid code, an absent table or an overrun.
 int DecodeCompressedData(const DecodeEntry* literals, const DecodeEntry* distances,
                          uint32_t literalBits, uint32_t distanceBits) {
     if (!literals) return ResultInvalid; // a code without symbols cannot even end the block
@@ -147,8 +147,8 @@ int ReadCodeLengths(const DecodeEntry* table, uint32_t bits, uint32_t* lengths, 
     while (stored < total) {
         RequireBits(bits);
         const DecodeEntry& e = table[ShowBits(bits)];
-        // This table never has sub-tables (its width is its longest code), but a filler of an
-        // incomplete code is refused before we get here; guard the link case all the same.
+        // The table has no link entries (its width is its longest code). A filler is no
+        // symbol: the spare code of a code-length code made of one one-bit code.
         if (e.Action > ActionPlain) return ResultInvalid;
         DiscardBits(e.CodeBits);
         uint32_t symbol = e.Value;

@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
     size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 0) : 16;
     size_t size = megabytes << 20;
     const int runs = 5;
-    std::printf("inflate_bench: seed %u, %zu MB per input, best of %d runs\n", seed, megabytes,
-                runs);
+    std::printf("inflate_bench: seed %u, %zu MB of text and of mixed data, %zu MB of random "
+                "data, best of %d runs\n",
+                seed, megabytes, megabytes / 4, runs);
     std::printf("%-8s %5s %10s %10s %9s %9s %11s %8s %8s\n", "input", "level", "packed", "output",
                 "ours MB/s", "zlib MB/s", "libdef MB/s", "vs zlib", "vs libdef");
 

@@ -20,5 +20,5 @@ for t in "${targets[@]}"; do
         $( [ -d "$seeds" ] && echo "$seeds" ) >"$build/$name.log" 2>&1 || {
         tail -40 "$build/$name.log"; echo "FINDING in $name"; exit 1; }
     # The last status line (the targets' own standard error output may follow it).
-    grep -a '^#[0-9]' "$build/$name.log" | tail -n 1 || true
+    grep -a -o '#[0-9][0-9]*[[:space:]].*' "$build/$name.log" | tail -n 1 || true
 done

@@ -410,12 +410,18 @@ TEST_F(Decoder, TableAllocationFailureGivesResult3) {
     }
 }
 
-TEST_F(Decoder, OwnFixedEncoderRoundTrips) {
+TEST_F(Decoder, ArchiveWriterStreamsRoundTrip) {
+    // The writer's own fixed-code encoder, and whatever DeflateRaw uses in this build (zlib, or
+    // without it the writer's stored blocks at level 0 and fixed codes above).
     for (size_t size : {0u, 1u, 1000u, 32768u, 32769u, 200000u}) {
         for (uint32_t seed : {1u, 2u}) {
             Bytes data = seed == 1 ? TextLikeBytes(size, seed) : RandomBytes(size, seed);
             ASSERT_EQ(0, DecodeWithDouble(DeflateFixed(data))) << size;
             EXPECT_EQ(data, Double.output) << size;
+            for (int level : {0, 6}) {
+                ASSERT_EQ(0, DecodeWithDouble(DeflateRaw(data, level))) << size << " " << level;
+                EXPECT_EQ(data, Double.output) << size << " level " << level;
+            }
         }
     }
 }

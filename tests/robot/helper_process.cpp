@@ -58,6 +58,8 @@ bool Helper::Start(const char* fileName, const std::string& arguments, DWORD tim
     if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &info_)) {
         CloseHandle(ready);
+        CloseHandle(quit_);
+        quit_ = nullptr;
         info_ = {};
         return false;
     }

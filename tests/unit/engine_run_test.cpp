@@ -351,10 +351,21 @@ TEST_F(Run_, FilesCarryTheEntryTimeAsLocalTimeOrTheTimeTheyWereWritten) {
     dated.dosDate = static_cast<uint16_t>(((2019 - 1980) << 9) | (7 << 5) | 14); // 2019-07-14
     dated.dosTime = static_cast<uint16_t>((15 << 11) | (26 << 5) | (34 / 2));    // 15:26:34
     w.Add(dated);
-    ZipEntry invalid = Entry("undated.txt", Content(10, 2));
-    invalid.dosDate = 0; // day 0 of month 0: no date
-    invalid.dosTime = 0;
-    w.Add(invalid);
+    struct {
+        const char* name;
+        uint16_t date, time;
+    } invalid[] = {
+        {"day0.txt", 0, 0},                                                   // day 0, month 0
+        {"month13.txt", static_cast<uint16_t>((40 << 9) | (13 << 5) | 1), 0}, // month 13
+        {"hour24.txt", dated.dosDate, static_cast<uint16_t>(24 << 11)},       // hour 24
+        {"minute60.txt", dated.dosDate, static_cast<uint16_t>(60 << 5)},      // minute 60
+    };
+    for (const auto& i : invalid) {
+        ZipEntry e = Entry(i.name, Content(10, 2));
+        e.dosDate = i.date;
+        e.dosTime = i.time;
+        w.Add(e);
+    }
     w.Finish();
     ExtractOptions options = WritingRun(WriteArchive(w.Archive()));
     TestHost host;
@@ -366,10 +377,12 @@ TEST_F(Run_, FilesCarryTheEntryTimeAsLocalTimeOrTheTimeTheyWereWritten) {
     ASSERT_TRUE(stamp.has_value());
     EXPECT_EQ(stamp->date, dated.dosDate);
     EXPECT_EQ(stamp->time, dated.dosTime);
-    auto written = FileWriteSeconds(InOut("undated.txt"));
-    ASSERT_TRUE(written.has_value());
-    EXPECT_GE(*written, before - 2);
-    EXPECT_LE(*written, after + 2);
+    for (const auto& i : invalid) {
+        auto written = FileWriteSeconds(InOut(i.name));
+        ASSERT_TRUE(written.has_value()) << i.name;
+        EXPECT_GE(*written, before - 2) << i.name;
+        EXPECT_LE(*written, after + 2) << i.name;
+    }
 }
 
 TEST_F(Run_, MessagesAreCutToTheirBufferAndOwnedByTheProgressWindow) {

@@ -11,29 +11,6 @@
 
 namespace {
 
-// ASCII-only case folding, as the system's comparison does for the letters that matter here;
-// double-byte characters are compared byte for byte.
-bool SameNameIgnoringCase(const char* a, const char* b) {
-    for (;;) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca == '\0' || cb == '\0') return ca == cb;
-        if (IsLeadByte(ca)) {
-            // Both bytes of a double-byte character must match exactly.
-            if (ca != cb || a[1] != b[1]) return false;
-            if (a[1] == '\0') return true;
-            a += 2;
-            b += 2;
-            continue;
-        }
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        ++a;
-        ++b;
-    }
-}
-
 bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -49,7 +26,7 @@ bool MatchNameFilter() {
     if (node == nullptr) return true;
     for (; node != nullptr; node = node->Next) {
         ReplaceSeparator(State.EntryName, '\\', '/');
-        if (SameNameIgnoringCase(node->Name, State.EntryName)) return true;
+        if (Host->SameTextIgnoringCase(node->Name, State.EntryName)) return true;
     }
     return false;
 }

@@ -110,10 +110,17 @@ const char* LoadText(int id) {
     return PlatformHost.LoadText(id);
 }
 
+bool SameTextIgnoringCase(const char* a, const char* b) {
+    return PlatformHost.SameTextIgnoringCase(a, b);
+}
+
 const EngineHost TestHostTable = {
-    OpenArchiveFile, ReadBytes,    SeekFile,      CloseFile,     CreateOutput,  WriteBytes,
-    SetDosTime,      DeleteOutput, AllocateBlock, FreeBlock,     OemToAnsiText, AnsiToOemText,
-    ShowErrorBox,    SendSetFile,  SendProgress,  DrainMessages, LoadText,
+    OpenArchiveFile, ReadBytes,     SeekFile,
+    CloseFile,       CreateOutput,  WriteBytes,
+    SetDosTime,      DeleteOutput,  AllocateBlock,
+    FreeBlock,       OemToAnsiText, AnsiToOemText,
+    ShowErrorBox,    SendSetFile,   SendProgress,
+    DrainMessages,   LoadText,      SameTextIgnoringCase,
 };
 
 } // namespace

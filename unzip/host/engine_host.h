@@ -60,6 +60,10 @@ struct EngineHost {
 
     // The text of a string resource (ANSI, code page 950 bytes), never nullptr.
     const char* (*LoadText)(int id);
+
+    // True when two names are equal without regard to case, as the system compares them
+    // (lstrcmpiA on Win32).
+    bool (*SameTextIgnoringCase)(const char* a, const char* b);
 };
 
 // The platform's own host.

@@ -201,6 +201,27 @@ int DrainMessages() {
     return Interrupted;
 }
 
+// ASCII letters compare without case; double-byte characters must match byte for byte.
+bool SameTextIgnoringCase(const char* a, const char* b) {
+    for (;;) {
+        auto ca = static_cast<unsigned char>(*a);
+        auto cb = static_cast<unsigned char>(*b);
+        if (ca == '\0' || cb == '\0') return ca == cb;
+        if (IsLeadByte(ca)) {
+            if (ca != cb || a[1] != b[1]) return false;
+            if (a[1] == '\0') return true;
+            a += 2;
+            b += 2;
+            continue;
+        }
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb) return false;
+        ++a;
+        ++b;
+    }
+}
+
 const char* LoadText(int id) {
     return LoadMessage(id);
 }
@@ -208,9 +229,12 @@ const char* LoadText(int id) {
 } // namespace
 
 const EngineHost PlatformHost = {
-    OpenArchiveFile, ReadBytes,    SeekFile,      CloseFile,     CreateOutput,     WriteBytes,
-    SetDosTime,      DeleteOutput, AllocateBlock, FreeBlock,     SameCharacterSet, SameCharacterSet,
-    ShowErrorBox,    SendSetFile,  SendProgress,  DrainMessages, LoadText,
+    OpenArchiveFile, ReadBytes,        SeekFile,
+    CloseFile,       CreateOutput,     WriteBytes,
+    SetDosTime,      DeleteOutput,     AllocateBlock,
+    FreeBlock,       SameCharacterSet, SameCharacterSet,
+    ShowErrorBox,    SendSetFile,      SendProgress,
+    DrainMessages,   LoadText,         SameTextIgnoringCase,
 };
 
 const EngineHost* Host = &PlatformHost;

@@ -108,6 +108,10 @@ int DrainMessages() {
     return PumpMessages();
 }
 
+bool SameTextIgnoringCase(const char* a, const char* b) {
+    return lstrcmpiA(a, b) == 0;
+}
+
 const char* LoadText(int id) {
     return LoadMessage(id);
 }
@@ -115,9 +119,12 @@ const char* LoadText(int id) {
 } // namespace
 
 const EngineHost PlatformHost = {
-    OpenArchiveFile, ReadBytes,    SeekFile,      CloseFile,     CreateOutput,  WriteBytes,
-    SetDosTime,      DeleteOutput, AllocateBlock, FreeBlock,     OemToAnsiText, AnsiToOemText,
-    ShowErrorBox,    SendSetFile,  SendProgress,  DrainMessages, LoadText,
+    OpenArchiveFile, ReadBytes,     SeekFile,
+    CloseFile,       CreateOutput,  WriteBytes,
+    SetDosTime,      DeleteOutput,  AllocateBlock,
+    FreeBlock,       OemToAnsiText, AnsiToOemText,
+    ShowErrorBox,    SendSetFile,   SendProgress,
+    DrainMessages,   LoadText,      SameTextIgnoringCase,
 };
 
 const EngineHost* Host = &PlatformHost;

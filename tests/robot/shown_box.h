@@ -1,5 +1,5 @@
-// Reading a shown message box (class "#32770" with static 65535): shared by the window access of
-// other processes and the in-process watcher.
+// Reading a shown message box (class "#32770" with statics 65535 and 1088): shared by the window
+// access of other processes and the in-process watcher.
 #pragma once
 
 #include "tests/robot/robot.h"

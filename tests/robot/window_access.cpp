@@ -168,9 +168,12 @@ bool PostCommand(HWND dialog, int controlId) {
                         reinterpret_cast<LPARAM>(control));
 }
 
-// A message box shows its text in static 65535 and has buttons whose ids are the answers.
+// A message box shows its text in static 65535 and its icon in static 1088 (hidden when it has
+// none), and has buttons whose ids are the answers. A dialog of our own with a label of id -1
+// also has a 65535, but no 1088.
 bool ReadShownBox(HWND window, ShownBox* box) {
-    if (!SameText(ClassName(window), "#32770") || GetDlgItem(window, 0xFFFF) == nullptr) {
+    if (!SameText(ClassName(window), "#32770") || GetDlgItem(window, 0xFFFF) == nullptr ||
+        GetDlgItem(window, 1088) == nullptr) {
         return false;
     }
     box->window = window;

@@ -337,6 +337,53 @@ TEST(BenchWatcher, PressesTheButtonOfEachBoxOfItsOwnProcess) {
     EXPECT_EQ(boxes[2].caption, "Only OK");
 }
 
+// An in-memory dialog template like the setup's folder dialog: a label of id -1 and OK.
+struct LabelDialog {
+    alignas(4) WORD words[128] = {};
+    size_t at = 0;
+    void Put(WORD w) { words[at++] = w; }
+    void PutText(const wchar_t* text) {
+        do Put(static_cast<WORD>(*text));
+        while (*text++ != L'\0');
+    }
+    void Align() { at = (at + 1) & ~size_t{1}; }
+    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
+              const wchar_t* text) {
+        Align();
+        auto* item = reinterpret_cast<DLGITEMTEMPLATE*>(&words[at]);
+        *item = {style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
+        at += sizeof(DLGITEMTEMPLATE) / sizeof(WORD);
+        Put(0xFFFF);
+        Put(atom);
+        PutText(text);
+        Put(0); // no creation data
+    }
+    LabelDialog() {
+        auto* dialog = reinterpret_cast<DLGTEMPLATE*>(words);
+        *dialog = {WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 2, 10, 10, 160, 60};
+        at = sizeof(DLGTEMPLATE) / sizeof(WORD);
+        Put(0); // no menu
+        Put(0); // standard class
+        PutText(L"Not a message box");
+        Item(SS_LEFT, 8, 8, 100, 10, 0xFFFF, 0x0082, L"Label");
+        Item(BS_DEFPUSHBUTTON, 8, 30, 50, 14, IDOK, 0x0080, L"OK");
+    }
+};
+
+TEST(BenchWindows, ADialogWithALabelOfIdMinusOneIsNotAMessageBox) {
+    LabelDialog source;
+    HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
+                                             reinterpret_cast<DLGTEMPLATE*>(source.words), nullptr,
+                                             nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(GetDlgItem(dialog, 0xFFFF), nullptr);
+    robot::MessageBoxWatcher watcher;
+    EXPECT_EQ(robot::WaitForShownBox(GetCurrentProcessId(), 300).window, nullptr);
+    EXPECT_TRUE(IsWindow(dialog)) << "the watcher left it alone";
+    EXPECT_TRUE(watcher.Boxes().empty());
+    DestroyWindow(dialog);
+}
+
 TEST(BenchGuard, FailsTheTestWhenABoxOfItsOwnProcessStandsUnanswered) {
     robot::SetStrayBoxLimit(2);
     int answer = 0;

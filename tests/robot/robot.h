@@ -235,6 +235,12 @@ struct ShownBox {
     std::string text; // static 65535, line feeds intact
     HWND owner = nullptr;
     std::vector<BoxButton> buttons; // in child order
+    // The MessageBoxA flags read back from the window: the MB_ type from the set of buttons,
+    // MB_HELP, MB_DEFBUTTONn from the default button's place (left to right), and the MB_ICON
+    // bits from the icon, which can be told only in the box's own process (another process's
+    // icon handle does not compare): iconKnown says whether they could.
+    UINT flags = 0;
+    bool iconKnown = false;
 };
 // Waits for a shown message box of the process; window is nullptr on time-out.
 ShownBox WaitForShownBox(DWORD processId, DWORD timeoutMs);

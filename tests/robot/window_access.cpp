@@ -6,6 +6,7 @@
 #include "tests/robot/robot.h"
 #include "tests/robot/shown_box.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -168,6 +169,77 @@ bool PostCommand(HWND dialog, int controlId) {
                         reinterpret_cast<LPARAM>(control));
 }
 
+// The MB_ type whose buttons the box shows (MB_HELP adds a Help button to any of them).
+static UINT TypeFlags(const std::vector<BoxButton>& buttons) {
+    static const struct {
+        UINT type;
+        std::vector<int> ids; // sorted
+    } types[] = {
+        {MB_OK, {IDOK}},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}},
+        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
+        {MB_YESNOCANCEL, {IDCANCEL, IDYES, IDNO}},
+        {MB_YESNO, {IDYES, IDNO}},
+        {MB_RETRYCANCEL, {IDCANCEL, IDRETRY}},
+        {MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}},
+    };
+    std::vector<int> ids;
+    UINT help = 0;
+    for (const BoxButton& button : buttons) {
+        if (button.id == IDHELP) {
+            help = MB_HELP;
+        } else {
+            ids.push_back(button.id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    for (const auto& t : types) {
+        if (t.ids == ids) return t.type | help;
+    }
+    return help;
+}
+
+// MB_DEFBUTTONn: the place of the default push button, counted left to right as the user sees.
+static UINT DefaultButtonFlag(const std::vector<HWND>& buttons) {
+    std::vector<std::pair<LONG, bool>> row; // left edge, is the default
+    for (HWND button : buttons) {
+        RECT place;
+        GetWindowRect(button, &place);
+        bool isDefault = (GetWindowLongA(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+        row.emplace_back(place.left, isDefault);
+    }
+    std::sort(row.begin(), row.end());
+    for (size_t i = 0; i < row.size() && i < 4; ++i) {
+        if (row[i].second) return static_cast<UINT>(i) * MB_DEFBUTTON2;
+    }
+    return MB_DEFBUTTON1;
+}
+
+// Adds the MB_ICON bits; false when the icon is shown but is not one of the system icons as this
+// process knows them (another process's handle).
+static bool IconFlags(HWND icon, UINT* flags) {
+    if (icon == nullptr || !IsWindowVisible(icon)) return true; // no icon: no bits
+    DWORD_PTR handle = 0;
+    if (!SendWithTimeout(icon, STM_GETICON, 0, 0, &handle)) return false;
+    if (handle == 0) return true; // the static is there without an icon
+    static const struct {
+        LPCSTR id;
+        UINT flag;
+    } icons[] = {
+        {IDI_HAND, MB_ICONHAND},
+        {IDI_QUESTION, MB_ICONQUESTION},
+        {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
+        {IDI_ASTERISK, MB_ICONASTERISK},
+    };
+    for (const auto& i : icons) {
+        if (reinterpret_cast<DWORD_PTR>(LoadIconA(nullptr, i.id)) == handle) {
+            *flags |= i.flag;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A message box shows its text in static 65535 and its icon in static 1088 (hidden when it has
 // none), and has buttons whose ids are the answers. A dialog of our own with a label of id -1
 // also has a 65535, but no 1088.
@@ -183,11 +255,15 @@ bool ReadShownBox(HWND window, ShownBox* box) {
     box->buttons.clear();
     std::vector<HWND> children;
     EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::vector<HWND> buttons;
     for (HWND child : children) {
         if (SameText(ClassName(child), "Button")) {
             box->buttons.push_back({GetDlgCtrlID(child), WindowText(child)});
+            buttons.push_back(child);
         }
     }
+    box->flags = TypeFlags(box->buttons) | DefaultButtonFlag(buttons);
+    box->iconKnown = IconFlags(GetDlgItem(window, 1088), &box->flags);
     return true;
 }
 

@@ -102,6 +102,10 @@ TEST(BenchDebuggee, LetsABoxShowAndRecordsTheButtonPressedThroughItsWindow) {
     std::vector<int> ids;
     for (const robot::BoxButton& button : box.buttons) ids.push_back(button.id);
     EXPECT_EQ(ids, (std::vector<int>{IDRETRY, IDCANCEL}));
+    // From another process the icon cannot be told; type and default button can.
+    EXPECT_EQ(box.flags & ~static_cast<UINT>(MB_ICONMASK),
+              static_cast<UINT>(MB_RETRYCANCEL | MB_DEFBUTTON1));
+    EXPECT_FALSE(box.iconKnown);
     ASSERT_TRUE(robot::ClickButton(box.window, IDCANCEL));
     ASSERT_TRUE(program.WaitForExit(kRunMs));
 
@@ -325,7 +329,8 @@ TEST(BenchWatcher, PressesTheButtonOfEachBoxOfItsOwnProcess) {
     robot::MessageBoxWatcher watcher;
     EXPECT_EQ(MessageBoxA(nullptr, "watched\ntext", "Watched caption", MB_OKCANCEL), IDOK);
     watcher.SetButton(IDCANCEL);
-    EXPECT_EQ(MessageBoxA(nullptr, "second", nullptr, MB_OKCANCEL | MB_ICONHAND), IDCANCEL);
+    EXPECT_EQ(MessageBoxA(nullptr, "second", nullptr, MB_OKCANCEL | MB_ICONHAND | MB_DEFBUTTON2),
+              IDCANCEL);
     // A button the box does not have: the first one it has.
     EXPECT_EQ(MessageBoxA(nullptr, "third", "Only OK", MB_OK), IDOK);
     ASSERT_TRUE(watcher.WaitForBoxes(3, 1000));
@@ -335,6 +340,12 @@ TEST(BenchWatcher, PressesTheButtonOfEachBoxOfItsOwnProcess) {
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[1].text, "second");
     EXPECT_EQ(boxes[2].caption, "Only OK");
+    // In its own process the box's flags read back whole.
+    UINT expected[] = {MB_OKCANCEL, MB_OKCANCEL | MB_ICONHAND | MB_DEFBUTTON2, MB_OK};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(boxes[i].iconKnown) << i;
+        EXPECT_EQ(boxes[i].flags, expected[i]) << i;
+    }
 }
 
 // An in-memory dialog template like the setup's folder dialog: a label of id -1 and OK.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bench's wrapper: the program's exit code comes back, a run that outlives CX_WINE_TIMEOUT
-# ends with 124 within bounds, nothing of a run is left behind, the leftovers of a killed run
+# ends with 124 within bounds, a crash ends the run at once, nothing of a run is left behind, the leftovers of a killed run
 # are swept, and (as root) a program in a folder the Wine user cannot read still runs, staged.
 # Builds its two tiny programs with the shipped toolchain; skips (77) without it or without Wine.
 set -uo pipefail
@@ -22,6 +22,7 @@ cat >"$work/exit_code.c" <<'C'
 int main(int argc, char** argv) {
     const char* stage = getenv("CX_STAGE_ROOT");
     printf("acp %u stage %s\n", GetACP(), stage ? stage : "-");
+    if (argc > 1 && argv[1][0] == 'c') return *(volatile int*)0; /* "crash" */
     if (argc > 2) Sleep(atoi(argv[2]));
     return argc > 1 ? atoi(argv[1]) : 0;
 }
@@ -60,6 +61,14 @@ rc=$?
 took=$(($(date +%s) - begin))
 [ $rc = 124 ] || fail "time-out gave exit code $rc"
 [ $took -ge 3 ] && [ $took -lt 40 ] || fail "time-out took $took s"
+
+# A program that crashes ends the run (no crash dialog waits for the time-out).
+begin=$(date +%s)
+CX_WINE_TIMEOUT=60 run_and_check_leftovers "$work/exit_code.exe" crash
+rc=$?
+took=$(($(date +%s) - begin))
+[ $rc != 0 ] && [ $rc != 124 ] || fail "crash gave exit code $rc"
+[ $took -lt 50 ] || fail "crash took $took s"
 
 # The folder of a run whose wine-run is gone is swept by the next run.
 stale=$base/run.cxtest$$

@@ -90,6 +90,7 @@ struct Patch {
 };
 
 struct Debuggee::State {
+    Debuggee* owner = nullptr; // handed to break callbacks
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::thread loop;
@@ -353,6 +354,7 @@ struct Debuggee::State {
                 changed.notify_all();
                 if (calls < fb.firstHit || !fb.callback) continue;
                 BreakContext at;
+                at.debuggee = owner;
                 at.module = fb.module.c_str();
                 at.function = fb.function.c_str();
                 at.hit = calls;
@@ -581,6 +583,7 @@ void BreakContext::SkipCall(DWORD eax, DWORD argumentBytes) {
 // ---- Debuggee ----
 
 Debuggee::Debuggee() : state_(std::make_unique<State>()) {
+    state_->owner = this;
     auto box = std::make_unique<FunctionBreak>();
     box->module = "user32.dll";
     box->function = "MessageBoxA";

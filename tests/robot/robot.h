@@ -121,8 +121,10 @@ struct StartOptions {
     // MessageBoxA answers: used for every call; when unset, ScriptAnswers() then
     // DefaultAnswer apply.
     AnswerPolicy answer;
-    int defaultAnswer = IDOK; // when no policy and no scripted answer is left; may be kShowBox
-    bool showWindow = true;   // STARTF_USESHOWWINDOW with SW_SHOWNORMAL
+    // When no policy and no scripted answer is left; may be kShowBox. Start(options) replaces
+    // what SetDefaultAnswer set before it.
+    int defaultAnswer = IDOK;
+    bool showWindow = true; // STARTF_USESHOWWINDOW with SW_SHOWNORMAL
 };
 
 // A program started under the robot's debug loop. Destroying it (or a test failure that
@@ -134,8 +136,8 @@ class Debuggee {
     Debuggee(const Debuggee&) = delete;
     Debuggee& operator=(const Debuggee&) = delete;
 
-    // Starts the program and returns once it is created (its first instruction has not run
-    // yet, the initial breakpoint is past). False (and LastError() says why) when it failed.
+    // Starts the program and returns once its process exists (at its creation event, before
+    // any of its own code has run). False (and LastError() says why) when it failed.
     bool Start(const StartOptions& options);
     // Convenience: program with the given arguments appended after its quoted path.
     bool Start(const std::string& program, const std::string& arguments = "",

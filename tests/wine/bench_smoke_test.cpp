@@ -125,6 +125,7 @@ TEST(BenchDebuggee, StopsAtTheChosenCallAndCanMakeItFail) {
     std::vector<std::string> seen;
     bool secondExistedAtBreak = true;
     program.BreakOnCall("kernel32.dll", "_lcreat", 2, [&](robot::BreakContext& at) {
+        EXPECT_EQ(at.debuggee, &program);
         seen.push_back(at.String(at.Argument(0)));
         if (at.hit == 2) secondExistedAtBreak = robot::PathExists(files[1]);
         if (at.hit == 3) {

@@ -17,12 +17,8 @@ TEST(PathText, LastSeparatorStepsOverDoubleByteTrailBytes) {
         std::string text;
         long lastBackslash; // offset, or -1
     } cases[] = {
-        {"C:\\dir\\file", 6},
-        {"C:\\" + Gong, 2},
-        {"C:\\" + Gong + "\\x", 5},
-        {Xu + Gong, -1},
-        {"", -1},
-        {"\\", 0},
+        {"C:\\dir\\file", 6}, {"C:\\" + Gong, 2}, {"C:\\" + Gong + "\\x", 5},
+        {Xu + Gong, -1},      {"", -1},           {"\\", 0},
         {"a" + Gong, -1},
     };
     for (const auto& c : cases) {

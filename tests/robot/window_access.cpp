@@ -32,9 +32,17 @@ bool SameText(const std::string& a, const char* b) {
     return lstrcmpiA(a.c_str(), b) == 0;
 }
 
+// The title as the system keeps it: for a window of another process GetWindowTextA sends no
+// message, so a search never waits on a program that stops answering.
+std::string StoredTitle(HWND window) {
+    char title[1024];
+    int length = GetWindowTextA(window, title, sizeof title);
+    return length > 0 ? std::string(title, length) : std::string();
+}
+
 bool Matches(HWND window, const char* className, const char* title) {
     if (className != nullptr && !SameText(ClassName(window), className)) return false;
-    if (title != nullptr && WindowText(window) != title) return false;
+    if (title != nullptr && StoredTitle(window) != title) return false;
     return true;
 }
 

@@ -225,9 +225,13 @@ TEST(BenchWindows, ReadsAndSetsControlTextsAndPressesButtons) {
 TEST(BenchHelpers, HungWindowFailsAMessageWithTimeOut) {
     robot::Helper hung;
     ASSERT_TRUE(hung.Start("helper_hung_window.exe", "--class CxHung --title Hung"));
-    HWND found = robot::FindWindowOf(hung.ProcessId(), "CxHung", nullptr);
-    ASSERT_NE(found, nullptr);
+    // Finding it by its title does not wait on it.
     auto begin = Clock::now();
+    HWND found = robot::FindWindowOf(hung.ProcessId(), "CxHung", "Hung");
+    ASSERT_NE(found, nullptr);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count(),
+              1000);
+    begin = Clock::now();
     DWORD_PTR result = 0;
     EXPECT_FALSE(robot::SendWithTimeout(found, WM_NULL, 0, 0, &result, 1000));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();

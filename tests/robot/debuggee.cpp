@@ -690,6 +690,19 @@ int Debuggee::CallCount(const char* module, const char* function) const {
     return 0;
 }
 
+bool Debuggee::WaitForCalls(const char* module, const char* function, int count, DWORD timeoutMs) {
+    auto calls = [&] {
+        for (const auto& fb : state_->breaks) {
+            if (!fb->messageBox && fb->module == module && fb->function == function) {
+                return fb->calls;
+            }
+        }
+        return 0;
+    };
+    return state_->WaitUntil(timeoutMs, [&] { return calls() >= count || state_->exited; }) &&
+           CallCount(module, function) >= count;
+}
+
 std::vector<std::string> Debuggee::Traces() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->traces;

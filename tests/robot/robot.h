@@ -159,6 +159,9 @@ class Debuggee {
     void BreakOnCall(const char* module, const char* function, int hit, BreakCallback callback);
     // The number of calls of module!function seen so far (counting from BreakOnCall).
     int CallCount(const char* module, const char* function) const;
+    // Waits until module!function has been called at least count times (its breakpoint must be
+    // set); false on time-out or when the program ended first.
+    bool WaitForCalls(const char* module, const char* function, int count, DWORD timeoutMs);
 
     // Everything the program wrote with OutputDebugStringA, in order, one string per call,
     // with the text exactly as sent (a trailing newline is kept if the program sent one).

@@ -137,7 +137,9 @@ TEST(BenchDebuggee, StopsAtTheChosenCallAndCanMakeItFail) {
     ASSERT_TRUE(program.Start(Debuggee(), "--create " + files[0] + " --create " + files[1] +
                                               " --create " + files[2] + " --create " + files[0]))
         << program.LastError();
+    EXPECT_TRUE(program.WaitForCalls("kernel32.dll", "_lcreat", 3, kRunMs));
     ASSERT_TRUE(program.WaitForExit(kRunMs));
+    EXPECT_FALSE(program.WaitForCalls("kernel32.dll", "_lcreat", 4, 100)) << "removed after 3";
 
     EXPECT_EQ(seen, (std::vector<std::string>{files[1], files[2]}));
     EXPECT_FALSE(secondExistedAtBreak) << "the callback runs before the call does its work";

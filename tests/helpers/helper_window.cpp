@@ -4,7 +4,8 @@
 // answers again until it is closed or told to quit. helper_hung_window.exe is this program
 // built with --hang on by default. With --controls it holds an edit control (id 100), a button
 // (id 1, "OK") and a disabled button (id 2): pressing OK puts "OK: " and the edit's text in the
-// title, so that a test sees the press and the text the program read.
+// title, so that a test sees the press and the text the program read; each change notification
+// of the edit (EN_CHANGE) puts "changed N" there.
 #include "tests/helpers/helper_args.h"
 
 #include <cstdlib>
@@ -17,6 +18,14 @@ void OnOk(HWND window) {
     char text[200] = "OK: ";
     GetDlgItemTextA(window, kEditId, text + 4, sizeof text - 4);
     SetWindowTextA(window, text);
+}
+
+// Counts the edit's change notifications in the title ("changed N").
+void OnEditChange(HWND window) {
+    static int changes = 0;
+    char title[32];
+    wsprintfA(title, "changed %d", ++changes);
+    SetWindowTextA(window, title);
 }
 
 void AddControls(HWND window, HINSTANCE instance) {
@@ -33,6 +42,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) OnOk(window);
+        if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) OnEditChange(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -209,6 +209,7 @@ TEST(BenchWindows, ReadsAndSetsControlTextsAndPressesButtons) {
 
     ASSERT_TRUE(robot::SetControlText(window, 100, "C:\\Apps"));
     EXPECT_EQ(robot::ControlText(window, 100), "C:\\Apps");
+    EXPECT_EQ(robot::WindowText(window), "changed 1") << "WM_SETTEXT notifies EN_CHANGE";
     ASSERT_TRUE(robot::TypeText(edit, "\\x y"));
     ASSERT_TRUE(robot::ClickButton(window, IDOK));
     // The press is posted: the title changes once the window has handled it.

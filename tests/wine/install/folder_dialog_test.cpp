@@ -203,19 +203,19 @@ TEST_F(FolderDialogTest, NormalisesTheTypedFolder) {
         CreateDirectoryA(folder.c_str(), nullptr);
         ASSERT_TRUE(WriteBytes(folder + "\\corvex.exe", "MZ")) << folder;
     }
-    ASSERT_TRUE(WriteBytes("C:\\corvex.exe", "MZ"));
+    ASSERT_TRUE(WriteBytes("D:\\corvex.exe", "MZ")); // the bench's prefixes have a drive D:
     struct Case {
         std::string typed;
         std::string installPath;
     } cases[] = {
-        {"C:", "C:\\"}, {"C:\\", "C:\\"}, {apps + "\\", apps}, {apps, apps}, {dbcs, dbcs},
+        {"D:", "D:\\"}, {"D:\\", "D:\\"}, {apps + "\\", apps}, {apps, apps}, {dbcs, dbcs},
     };
     for (const auto& c : cases) {
         Answer({IDYES, IDNO});
         auto boxes = Attempt(c.typed, 2);
         ExpectRefusal(boxes[1], 1051, MB_YESNO | MB_ICONQUESTION, c.installPath, c.typed);
     }
-    DeleteFileA("C:\\corvex.exe");
+    DeleteFileA("D:\\corvex.exe");
     // UNC and double-slash forms pass the form test; creating them fails here, and 1004 names
     // InstallPath: the trailing backslash goes, a trailing slash stays.
     for (const auto& c :

@@ -34,11 +34,24 @@ cmake --preset win32-tests -B "$tests" >/dev/null
 cmake --build "$tests" --target demo_run -j "${JOBS:-$(nproc)}" >/dev/null
 
 mode=()
+shots=$root/build/screenshots/demo
+rm -rf "$shots"
+mkdir -p "$shots"
 if [ -n "${DISPLAY:-}" ]; then
     echo "demo: DISPLAY is $DISPLAY: the setup is yours to drive"
     mode=(--interactive)
 else
     echo "demo: no DISPLAY: the robot accepts the proposed folder"
+    # A virtual desktop draws the windows' captions, for the screenshots.
+    export CX_WINE_DESKTOP=1024x768
 fi
-CX_WINE_TIMEOUT=${CX_WINE_TIMEOUT:-3600} \
+CX_SCREENSHOT_DIR=$shots CX_WINE_TIMEOUT=${CX_WINE_TIMEOUT:-3600} \
     tests/wine/wine-run "$tests/bin/demo_run.exe" "$root/build/dist" "${mode[@]}"
+shopt -s nullglob
+pictures=("$shots"/*.png)
+if [ ${#pictures[@]} -gt 0 ]; then
+    echo "demo: screenshots of this run in $shots:"
+    for p in "${pictures[@]}"; do echo "demo:   $(basename "$p")"; done
+fi
+echo "demo: screenshots of every window (folder dialog, progress dialog, a message box):" \
+    "make screenshots -> build/screenshots/ (the README's copies are in docs/images/)"

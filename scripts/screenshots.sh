@@ -14,6 +14,7 @@ out=$(pwd)/${CX_SCREENSHOT_OUT:-build/screenshots}
 # program (in $bin)           GoogleTest filter
 scenarios=(
     "bench_smoke_test.exe      BenchScreenshots.*"
+    "screenshots_test.exe      SetupScreenshots.*"
 )
 
 rm -rf "$out"

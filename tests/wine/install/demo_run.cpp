@@ -22,11 +22,35 @@ void Say(const std::string& text) {
     std::fflush(stdout);
 }
 
+// A picture of a window of the setup, into the screenshot folder.
+void Photograph(HWND window, const char* name) {
+    if (robot::Screenshot(window, name)) Say(std::string("screenshot ") + name);
+}
+
+// While the third text file is being created the progress dialog is up and painted.
+void PhotographProgressDialog(robot::Debuggee& setup) {
+    const std::string third = Texts[2];
+    setup.BreakOnCall("kernel32.dll", "_lcreat", 1, [third, &setup](robot::BreakContext& ctx) {
+        const std::string path = ctx.String(ctx.Argument(0));
+        if (path.size() < third.size() ||
+            path.compare(path.size() - third.size(), third.size(), third) != 0)
+            return robot::AfterBreak::Keep;
+        if (HWND progress = robot::FindWindowOf(setup.ProcessId(), "#32770", nullptr))
+            Photograph(progress, "demo_progress_dialog.png");
+        return robot::AfterBreak::Remove;
+    });
+}
+
 // Follows the folder dialog until it closes; returns the last folder it showed.
 std::string FollowFolderDialog(robot::Debuggee& setup, HWND dialog, bool interactive) {
+    for (int i = 0; i < 100 && robot::ControlText(dialog, IDC_FOLDER_EDIT).empty(); ++i) Sleep(50);
     std::string folder = robot::ControlText(dialog, IDC_FOLDER_EDIT);
     Say("folder dialog open, proposing " + folder);
     if (!interactive) {
+        DWORD_PTR ignored = 0;
+        robot::SendWithTimeout(dialog, WM_NULL, 0, 0, &ignored); // through its paint messages
+        Sleep(300);
+        Photograph(dialog, "demo_folder_dialog.png");
         robot::ClickButton(dialog, IDOK);
         Say("pressed OK");
     }
@@ -70,6 +94,7 @@ int main(int argc, char** argv) {
     robot::StartOptions options;
     options.program = dist + "setup.exe";
     options.defaultAnswer = interactive ? robot::kShowBox : IDOK;
+    if (!interactive) PhotographProgressDialog(setup);
     if (!setup.Start(options)) {
         Say("setup.exe did not start: " + setup.LastError());
         return 1;

@@ -73,9 +73,16 @@ void Report(const robot::Debuggee& setup, const std::string& folder) {
                           "QUICKREF.TXT", "CXTYPES.INI"})
         Say(std::string(f) + (Exists(dir + f) ? " installed" : " not installed"));
     for (int i = 0; i < 50 && !Exists(dir + "CXLAUNCH.TXT"); ++i) Sleep(100);
-    if (Exists(dir + "CXLAUNCH.TXT"))
-        Say("the main program was started: " + ReadBytes(dir + "CXLAUNCH.TXT"));
-    else
+    if (Exists(dir + "CXLAUNCH.TXT")) {
+        // The stand-in main program writes its command line, then its current folder.
+        std::string record = ReadBytes(dir + "CXLAUNCH.TXT");
+        while (!record.empty() && (record.back() == '\n' || record.back() == '\r'))
+            record.pop_back();
+        const size_t end = record.find_first_of("\r\n");
+        Say("the main program was started with the command line: " + record.substr(0, end));
+        if (end != std::string::npos)
+            Say("in the current folder: " + record.substr(record.find_first_not_of("\r\n", end)));
+    } else
         Say("the main program was not started");
 }
 

@@ -49,6 +49,11 @@ std::string SourceDir();
 std::string NewScratchDir();
 // True when the file or folder exists.
 bool PathExists(const std::string& path);
+// The whole content of a file into bytes (opened with read and write sharing); false when it
+// cannot be opened.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+// Creates or truncates the file and writes bytes; true when every byte was written.
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Prefix settings.

@@ -185,7 +185,7 @@ TEST_F(Handoff, StartsTheProgramByItsQuotedPathWithTheInstallCommandLine) {
     for (const Case& c : cases) {
         std::string dir = robot::NewScratchDir() + "Program Files " + Gong + "\\";
         CreateDirectoryA(dir.c_str(), nullptr);
-        ASSERT_TRUE(CopyInto(ProgramFolder() + "demo\\CORVEX32.EXE", dir + "CORVEX32.EXE"));
+        ASSERT_TRUE(CopyInto(robot::TestBinDir() + "demo\\CORVEX32.EXE", dir + "CORVEX32.EXE"));
         SetInstallFolder(dir);
         CopyText(OriginPath, c.origin);
         CreateKey(ListedKeys[12]);
@@ -205,7 +205,7 @@ TEST_F(Handoff, StartsTheProgramByItsQuotedPathWithTheInstallCommandLine) {
 TEST_F(Handoff, FallsBackToTheBareNameAndReportsAStartThatFailsTwice) {
     std::string empty = robot::NewScratchDir();
     std::string found = robot::NewScratchDir();
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "demo\\CORVEX32.EXE", found + "CORVEX32.EXE"));
+    ASSERT_TRUE(CopyInto(robot::TestBinDir() + "demo\\CORVEX32.EXE", found + "CORVEX32.EXE"));
     CopyText(OriginPath, "C:\\x.exe");
 
     // Not in InstallDir, but in the current folder that InstallPath names.

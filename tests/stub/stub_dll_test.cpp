@@ -1,6 +1,7 @@
 // CXSHLSTB.DLL as the shell sees it: a host loads it with its class id registered, asks for
 // class objects and lets it unload the worker when idle. Also the built image itself: what it
 // imports, exports and which version it carries.
+#include "tests/robot/robot.h"
 #include "tests/stub/win32_test_files.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ class StubDll : public ::testing::Test {
         // would cut the registered path inside the name and miss the worker.
         stubPath = folder + Gong + ".DLL";
         workerPath = folder + "CXSHLEX1.dll";
-        ASSERT_TRUE(CopyInto(ProgramFolder() + "CXSHLSTB.DLL", stubPath));
+        ASSERT_TRUE(CopyInto(robot::TestBinDir() + "CXSHLSTB.DLL", stubPath));
         RegisterServerPath(StubClassId, stubPath.c_str());
     }
     void TearDown() override {
@@ -63,7 +64,7 @@ class StubDll : public ::testing::Test {
 };
 
 TEST_F(StubDll, ForwardsToTheWorkerAndUnloadsItOnlyOnceIdle) {
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "demo\\cxshlex1.dll", workerPath));
+    ASSERT_TRUE(CopyInto(robot::TestBinDir() + "demo\\cxshlex1.dll", workerPath));
     LoadStub();
     EXPECT_EQ(canUnloadNow(), S_OK) << "no worker before the first request";
 
@@ -133,7 +134,7 @@ TEST_F(StubDll, RefusesAWorkerItCannotUseAndKeepsNothingLoaded) {
     for (const Case& c : cases) {
         DeleteFileA(workerPath.c_str());
         if (c.workerFile != nullptr) {
-            ASSERT_TRUE(CopyInto(ProgramFolder() + c.workerFile, workerPath)) << c.name;
+            ASSERT_TRUE(CopyInto(robot::TestBinDir() + c.workerFile, workerPath)) << c.name;
         }
         RegisterServerPath(StubClassId, c.registeredPath);
         void* object = nullptr;
@@ -148,7 +149,7 @@ TEST_F(StubDll, RefusesAWorkerItCannotUseAndKeepsNothingLoaded) {
     // Nothing was remembered from the failures: with a usable worker the next request works.
     RegisterServerPath(StubClassId, stubPath.c_str());
     DeleteFileA(workerPath.c_str());
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "demo\\cxshlex1.dll", workerPath));
+    ASSERT_TRUE(CopyInto(robot::TestBinDir() + "demo\\cxshlex1.dll", workerPath));
     IClassFactory* factory = GetFactory();
     ASSERT_NE(factory, nullptr);
     EXPECT_EQ(canUnloadNow(), S_FALSE);
@@ -159,8 +160,8 @@ TEST_F(StubDll, RefusesAWorkerItCannotUseAndKeepsNothingLoaded) {
 // A hang check: the process must end although a watcher sleeps and the worker is busy. The
 // bound is generous; ending takes well under a second where nothing waits for the watcher.
 TEST_F(StubDll, HostProcessEndsWhileTheWatcherRuns) {
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "demo\\cxshlex1.dll", workerPath));
-    std::string command = "\"" + ProgramFolder() + "stub_host.exe\" \"" + stubPath + "\"";
+    ASSERT_TRUE(CopyInto(robot::TestBinDir() + "demo\\cxshlex1.dll", workerPath));
+    std::string command = "\"" + robot::TestBinDir() + "stub_host.exe\" \"" + stubPath + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -210,14 +211,14 @@ ImageTables ReadTables(const std::string& path) {
 }
 
 TEST(StubImage, ImportsOnlyFromKernelUserAndAdvapiAndExportsTheTwoEntryPoints) {
-    ImageTables tables = ReadTables(ProgramFolder() + "CXSHLSTB.DLL");
+    ImageTables tables = ReadTables(robot::TestBinDir() + "CXSHLSTB.DLL");
     EXPECT_EQ(tables.imports,
               (std::set<std::string>{"ADVAPI32.DLL", "KERNEL32.DLL", "USER32.DLL"}));
     EXPECT_EQ(tables.exports, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject"}));
 }
 
 TEST(StubImage, CarriesItsFileAndProductVersionAndDescription) {
-    std::string path = ProgramFolder() + "CXSHLSTB.DLL";
+    std::string path = robot::TestBinDir() + "CXSHLSTB.DLL";
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
     ASSERT_NE(size, 0u);

@@ -8,9 +8,6 @@
 
 namespace stubtest {
 
-// The folder of the running test program, ending with a backslash.
-std::string ProgramFolder();
-
 // A new empty folder under the temporary folder whose name starts with stem (which may hold
 // code page 950 bytes); ends with a backslash.
 std::string MakeScratchFolder(const char* stem);
